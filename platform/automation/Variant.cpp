@@ -46,7 +46,7 @@ AnsiString FormatDouble(double value) {
 
 // Civil date from a day count (0 = 1899-12-30), proleptic Gregorian.
 void DecodeDays(int64_t days, int& y, int& m, int& d) {
-  int64_t z = days + 693594 - 306 + 1;  // days since 0000-03-01
+  int64_t z = days - 25569 + 719468;  // days since 0000-03-01 (day 25569 is 1970-01-01)
   int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   int64_t doe = z - era * 146097;
   int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;

@@ -1,0 +1,84 @@
+#include "tests/module/plugin/TestForm.h"
+
+#include "platform/sys/Exceptions.h"
+
+namespace {
+TTestForm* gLastForm = nullptr;
+}
+
+THostedForm* CreateTestForm() { return new TTestForm; }
+TTestForm* LastTestForm() { return gLastForm; }
+
+TTestForm::TTestForm() {
+  gLastForm = this;
+  FVersionText = "TEST-1.0";
+  for (int i = 0; i <= 8; ++i) FPermissions.set(i);
+  FOnShow = MakeEvent<&TTestForm::FormShow>(this);
+  FOnHide = MakeEvent<&TTestForm::FormHide>(this);
+  FOnDestroy = MakeEvent<&TTestForm::FormDestroy>(this);
+  FOnClose = MakeEvent<&TTestForm::FormClose>(this);
+}
+
+bool TTestForm::InitFromHost(const Variant& param) {
+  FInitParam = param;
+  SetVisible(false);
+  if (!param.IsArray() || VarArrayHighBound(param, 1) < 4) return false;
+  AnsiString user = VarToStr(param[0]);
+  if (user == "raise") throw Exception("InitFromHost failed");
+  FLogin = {user, VarToStr(param[1]), "AMLM01", "Test program"};
+  return user != "refuse";
+}
+
+void TTestForm::SetVisible(bool value) {
+  if (value == FVisible) return;
+  FVisible = value;
+  TNotifyEvent event = value ? FOnShow : FOnHide;
+  if (event) event(this);
+}
+
+void TTestForm::RestoreWindow() {
+  FMinimized = false;
+  Journal().push_back("form:restore");
+}
+
+int TTestForm::ShowModal() {
+  SetVisible(true);
+  if (FModalUser == TModalUser::FreeTheForm) {
+    FReturnValue = "freed while modal";
+    UserClose();
+    return 2;
+  }
+  FReturnValue = "modal result";
+  SetVisible(false);
+  return 1;
+}
+
+void TTestForm::UserClose() {
+  TCloseAction action = TCloseAction::caHide;
+  if (FOnClose) FOnClose(this, action);
+  if (action == TCloseAction::caHide) SetVisible(false);
+  if (action == TCloseAction::caFree) Free();
+}
+
+void TTestForm::FormShow(TObject*) { Journal().push_back("form:show"); }
+void TTestForm::FormHide(TObject*) { Journal().push_back("form:hide"); }
+
+void TTestForm::FormClose(TObject*, TCloseAction& Action) {
+  Journal().push_back("form:close");
+  Action = FCloseAction;
+}
+
+void TTestForm::BeforeDestruction() {
+  // What the host set is handed back through the return value, the one
+  // channel the host can read after the form is gone.
+  if (FReturnValue.IsEmpty())
+    FReturnValue = VarArrayOf({static_cast<int>(FPermissions.to_ulong()), static_cast<int>(FOpenMode),
+                               FModeParam, FCallParam, FCallValue, FUpdateActionsCount});
+  FReturnCode = 7;
+  THostedForm::BeforeDestruction();
+}
+
+void TTestForm::FormDestroy(TObject*) {
+  Journal().push_back("form:destroy");
+  if (gLastForm == this) gLastForm = nullptr;
+}

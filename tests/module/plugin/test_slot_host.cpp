@@ -1,0 +1,215 @@
+// A host that loads the built plug-ins with dlopen and drives the controller
+// only as the real host does: through GetController, the four public members
+// and the table of virtual operations by slot number.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "module/plugin/DLLBaseCtrller.h"
+#include "platform/sys/Exceptions.h"
+#include "tests/module/plugin/HostDoubles.h"
+
+// The journal the plug-in's test form writes to (found by name at run time).
+extern "C" VELMORA_EXPORT std::vector<std::string>* VelmoraTestJournal() {
+  static std::vector<std::string> journal;
+  return &journal;
+}
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Calls slot `slot` of the controller's table of virtual operations.
+template <typename R, typename... Args>
+R CallSlot(TDLLBaseController* controller, int slot, Args... args) {
+  void** table = *reinterpret_cast<void***>(controller);
+  return reinterpret_cast<R (*)(TDLLBaseController*, Args...)>(table[slot])(controller, args...);
+}
+
+class TPlugin {
+ public:
+  explicit TPlugin(const char* path) {
+    FHandle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (FHandle) FGetController = reinterpret_cast<TDLLBaseController* (*)()>(dlsym(FHandle, "GetController"));
+  }
+  ~TPlugin() { if (FHandle) dlclose(FHandle); }
+  bool Loaded() const { return FHandle && FGetController; }
+  TDLLBaseController* GetController() { return FGetController(); }
+
+ private:
+  void* FHandle = nullptr;
+  TDLLBaseController* (*FGetController)() = nullptr;
+};
+
+// What the test form hands back when it is destroyed: [permissions, open
+// mode, mode parameter, call parameter, call value, UpdateActions count].
+struct TFormSnapshot {
+  explicit TFormSnapshot(const Variant& v)
+      : Permissions(v[0].AsInteger()), OpenMode(v[1].AsInteger()), ModeParam(v[2]),
+        CallParam(v[3].AsAnsiString()), CallValue(v[4]), UpdateActions(v[5].AsInteger()) {}
+  int Permissions;
+  int OpenMode;
+  Variant ModeParam;
+  std::string CallParam;
+  Variant CallValue;
+  int UpdateActions;
+};
+
+struct TBuild {
+  const char* name;
+  const char* path;
+  int hostVersion;
+  int mode13;
+};
+
+class SlotHostTest : public ::testing::TestWithParam<TBuild> {
+ protected:
+  void SetUp() override {
+    Journal().clear();
+    ASSERT_TRUE(plugin.Loaded()) << dlerror();
+    controller = plugin.GetController();
+    controller->FAppObject = MakeHostApp(GetParam().hostVersion);
+    controller->FOnNotify = host.Handler();
+  }
+  void TearDown() override { delete controller; }
+
+  TPlugin plugin{GetParam().path};
+  THostNotifications host;
+  TDLLBaseController* controller = nullptr;
+};
+
+TEST_P(SlotHostTest, EveryOperationBySlot) {
+  // 10 IsFormFreed, 1 GetVisible and 3 GetHandle on an empty controller.
+  EXPECT_TRUE(CallSlot<bool>(controller, slotIsFormFreed));
+  EXPECT_EQ(kWordFalse, CallSlot<WordBool>(controller, slotGetVisible));
+  EXPECT_EQ(0, CallSlot<THandle>(controller, slotGetHandle));
+
+  // 4 OpenForm creates the hidden form and reports it.
+  Variant params = HostParams();
+  ASSERT_EQ(0, CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params)));
+  EXPECT_EQ(Lines{"notify:256"}, Journal());
+  EXPECT_FALSE(CallSlot<bool>(controller, slotIsFormFreed));
+  EXPECT_NE(0, CallSlot<THandle>(controller, slotGetHandle));
+
+  // 0 GetVersion, 9 GetLoginInfo.
+  WideString version;
+  CallSlot<void>(controller, slotGetVersion, &version);
+  EXPECT_EQ(u"TEST-1.0", version);
+  Variant info;
+  ASSERT_EQ(0, CallSlot<int32_t>(controller, slotGetLoginInfo, &info));
+  EXPECT_EQ(3, VarArrayHighBound(info, 1));
+  EXPECT_EQ("AMLM01", info[2].AsAnsiString());
+
+  // 5 SetParams, 6 SetOpenMode (delete only; mode 13).
+  Variant call = VarArrayOf({"x", VarArrayOf({"abc", 5})});
+  EXPECT_EQ(0, CallSlot<int32_t>(controller, slotSetParams, static_cast<const Variant*>(&call)));
+  Variant key("ITEM-1");
+  EXPECT_EQ(0, CallSlot<int32_t>(controller, slotSetOpenMode, 13, 2, static_cast<const Variant*>(&key)));
+
+  // 2 SetVisible shows the form; 1 GetVisible answers the automation true.
+  Journal().clear();
+  CallSlot<void>(controller, slotSetVisible, kWordTrue);
+  EXPECT_EQ(kWordTrue, CallSlot<WordBool>(controller, slotGetVisible));
+  CallSlot<void>(controller, slotSetVisible, kWordFalse);
+  EXPECT_EQ(Lines({"form:show", "notify:272", "form:front", "form:hide", "notify:288"}), Journal());
+
+  // 11-17 are callable by the host too; 17 does nothing.
+  Journal().clear();
+  CallSlot<void>(controller, slotDoCreated);
+  CallSlot<void>(controller, slotNotify, 999);
+  CallSlot<void>(controller, slotReservedHook);
+  EXPECT_EQ(Lines({"notify:256", "notify:999"}), Journal());
+
+  // 8 CloseForm(0): close, then destroy, with the form's values handed back.
+  Journal().clear();
+  CallSlot<void>(controller, slotCloseForm, 0);
+  EXPECT_EQ(Lines({"form:close", "notify:320", "form:destroy", "notify:304"}), Journal());
+  EXPECT_TRUE(CallSlot<bool>(controller, slotIsFormFreed));
+  EXPECT_EQ(7, controller->FReturnCode);
+  TFormSnapshot snapshot(controller->FReturnValue);
+  EXPECT_EQ(0x108, snapshot.Permissions);  // delete (3) and the untouched element 8
+  EXPECT_EQ(GetParam().mode13, snapshot.OpenMode);
+  EXPECT_TRUE(snapshot.ModeParam.IsEmpty());  // mode 13 keeps no parameter
+  EXPECT_EQ("abc", snapshot.CallParam);
+  EXPECT_EQ(Variant(5), snapshot.CallValue);
+  EXPECT_EQ(1, snapshot.UpdateActions);
+}
+
+TEST_P(SlotHostTest, ModalShowAndTheFormsEvents) {
+  Variant params = HostParams();
+  ASSERT_EQ(0, CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params)));
+  Variant key("ITEM-2");
+  EXPECT_EQ(0, CallSlot<int32_t>(controller, slotSetOpenMode, 10, 255, static_cast<const Variant*>(&key)));
+
+  // 12-15 called by slot run the form's own handlers first.
+  Journal().clear();
+  TCloseAction action = TCloseAction::caNone;
+  CallSlot<void>(controller, slotDoShow, static_cast<TObject*>(nullptr));
+  CallSlot<void>(controller, slotDoHide, static_cast<TObject*>(nullptr));
+  CallSlot<void>(controller, slotDoClose, static_cast<TObject*>(nullptr), &action);
+  EXPECT_EQ(Lines({"form:show", "notify:272", "form:hide", "notify:288", "form:close", "notify:320"}), Journal());
+
+  // 7 ShowModalForm answers the return value and frees the form.
+  Journal().clear();
+  Variant result;
+  CallSlot<void>(controller, slotShowModalForm, &result);
+  EXPECT_EQ(Variant("modal result"), result);
+  EXPECT_TRUE(CallSlot<bool>(controller, slotIsFormFreed));
+  EXPECT_EQ(Lines({"form:show", "notify:272", "form:hide", "notify:288", "form:close", "notify:320",
+                   "form:destroy", "notify:304"}),
+            Journal());
+
+  // 14 DoDestroy on an empty controller only forgets the form.
+  Journal().clear();
+  CallSlot<void>(controller, slotDoDestroy, static_cast<TObject*>(nullptr));
+  EXPECT_TRUE(Journal().empty());
+}
+
+TEST_P(SlotHostTest, DestroyingTheControllerClosesTheForm) {
+  Variant params = HostParams();
+  ASSERT_EQ(0, CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params)));
+  Journal().clear();
+  delete controller;
+  controller = nullptr;
+  EXPECT_EQ(Lines({"form:close", "notify:320", "form:destroy", "notify:304"}), Journal());
+}
+
+TEST_P(SlotHostTest, WrongHostVersionReachesTheHostAsAnError) {
+  controller->FAppObject = MakeHostApp(5000);
+  Variant params = HostParams();
+  try {
+    CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params));
+    ADD_FAILURE() << "the host version was accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ("TesselWorkCenter version too old,please update!TesselWorkCenter version too old,please update.",
+              e.Message());
+  }
+  EXPECT_TRUE(Journal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SlotHostTest,
+                         ::testing::Values(TBuild{"current", TEST_PLUGIN_CURRENT, 8000, 11},
+                                           TBuild{"older", TEST_PLUGIN_OLDER, 7001, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The shipped plug-ins have no program form registered in this build yet, so
+// opening reports the internal error; the export itself must work.
+TEST(ShippedPlugins, ExportGetControllerAndReportAMissingFormClass) {
+  for (const char* path : {SHIPPED_PLUGIN_CURRENT, SHIPPED_PLUGIN_OLDER}) {
+    SCOPED_TRACE(path);
+    TPlugin plugin(path);
+    ASSERT_TRUE(plugin.Loaded()) << dlerror();
+    TDLLBaseController* controller = plugin.GetController();
+    Variant params = HostParams();
+    try {
+      CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params));
+      ADD_FAILURE() << "a form was created without a form class";
+    } catch (const Exception& e) {
+      EXPECT_EQ("QMR DLL Internal Error :\rNot Assign \"frmRozudorClass\" varible", e.Message());
+    }
+    delete controller;
+  }
+}
+
+}  // namespace
