@@ -1,6 +1,7 @@
 // A host that loads the built plug-ins with dlopen and drives the controller
 // only as the real host does: through GetController, the four public members
-// and the table of virtual operations by slot number.
+// and the table of virtual operations by slot number. Like the real host it is
+// built against the contract unit (the abstract controller class) itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
