@@ -1,0 +1,33 @@
+// The demo database: every table the program and its framework read, with the
+// audit, version and user-defined columns on the maintained tables. The
+// column sizes here are also the sizes the providers announce in packets.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDbConnection;
+
+struct TColumnDef {
+  std::string Name;
+  bool Numeric = false;
+  int Size = 0;  // bytes in the database code page; 0 for numbers
+};
+
+struct TTableDef {
+  std::string Name;
+  std::vector<TColumnDef> Columns;
+  std::vector<std::string> Key;
+  bool Maintained = false;  // carries the audit, FLAG and UDF columns
+
+  const TColumnDef* Find(std::string_view column) const;
+};
+
+const std::vector<TTableDef>& DemoTables();
+// Raises EDbError for an unknown table.
+const TTableDef& DemoTable(std::string_view name);
+// Creates every table and index that is missing.
+void CreateDemoSchema(TDbConnection& db);
+// True for COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG.
+bool IsAuditColumn(std::string_view name);

@@ -1,0 +1,22 @@
+// Texts crossing the server's boundary. The database holds UTF-8; clients
+// send byte strings in the database code page or wide strings, and receive
+// wide strings from named calls and byte strings in the database code page
+// inside data packets.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/automation/Variant.h"
+
+// The UTF-8 text of an argument: a byte string is read in codePage, a wide
+// string as UTF-16, a number in its text form; null and empty give "".
+std::string ArgText(const Variant& value, unsigned codePage);
+// A wide-string variant of a UTF-8 text.
+Variant WideResult(std::string_view utf8);
+// UTF-8 to and from the bytes of a code page.
+std::string Utf8ToCodePage(std::string_view utf8, unsigned codePage);
+std::string CodePageToUtf8(std::string_view bytes, unsigned codePage);
+// Upper case of ASCII letters; other bytes unchanged.
+std::string UpperAscii(std::string_view text);
+bool SameText(std::string_view a, std::string_view b);

@@ -1,0 +1,73 @@
+// One client's session with the application server: its database
+// connection, its login and rights, and the state its calls build up (row
+// limit, sequence flag, scheme filter). Everything a session answers runs
+// with the login's user, company and database; nothing is taken from a call's
+// arguments when the login already says it.
+//
+// A session is used by one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "appserver/Database.h"
+#include "appserver/ProgramCatalog.h"
+#include "appserver/SqlDialect.h"
+
+// Where the server's data lives and how its texts are encoded.
+struct TServerConfig {
+  std::string DatabasePath;
+  unsigned DbCodePage = 936;
+};
+
+class TSession {
+ public:
+  explicit TSession(TServerConfig config);
+  ~TSession();
+
+  // Checks the login against the database: the user exists, the company
+  // exists and its database is the one named, and (when a program is given)
+  // the program is served. Answers 0 when accepted, otherwise a refusal code
+  // (1 user, 2 company or database, 3 program) and the session stays out.
+  int Login(const std::string& program, const std::string& user, const std::string& company,
+            const std::string& database);
+  bool LoggedIn() const { return FLoggedIn; }
+  // Raises EOleError unless logged in.
+  void RequireLogin() const;
+  // Raises EOleError unless the user may change this program's data.
+  void RequireModifyRight() const;
+  bool CanModify() const;
+
+  TDbConnection& Db() { return *FDb; }
+  const TServerConfig& Config() const { return FConfig; }
+  unsigned CodePage() const { return FConfig.DbCodePage; }
+  // The logged-in program, or null for a host-service session.
+  const TProgramDef* Program() const { return FProgram; }
+  // Tables this session's client-shaped SQL may read.
+  const TReadPolicy& Readable() const;
+  TSqlTranslator Translator() const { return TSqlTranslator(TSqlTarget::SQLite, FDatabase); }
+
+  const std::string& User() const { return FUser; }
+  const std::string& Company() const { return FCompany; }
+  const std::string& Database() const { return FDatabase; }
+  const std::string& UserGroup() const { return FUserGroup; }
+  const std::string& PowerData() const { return FPowerData; }
+  const std::string& GroupList() const { return FGroupList; }
+  const std::string& ExPower() const { return FExPower; }
+  const std::string& BaseLimited() const { return FBaseLimited; }
+
+  // The server's date "YYYYMMDD" and audit stamp "YYYYMMDDhhmmsszzz".
+  static std::string Today();
+  static std::string AuditStamp();
+
+  int TopRow = 0;  // 0 = no limit
+  bool IsSeq = false;
+  std::string SeqNo;
+
+ private:
+  TServerConfig FConfig;
+  std::unique_ptr<TDbConnection> FDb;
+  bool FLoggedIn = false;
+  const TProgramDef* FProgram = nullptr;
+  std::string FUser, FCompany, FDatabase, FUserGroup, FPowerData, FGroupList, FExPower, FBaseLimited;
+};

@@ -1,0 +1,238 @@
+// The SQLite back end of the database interface.
+#include <sqlite3.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "appserver/Database.h"
+
+EDbError::~EDbError() = default;
+EDbRefused::~EDbRefused() = default;
+TDbStatement::~TDbStatement() = default;
+TDbConnection::~TDbConnection() = default;
+
+std::string TDbValue::AsText() const {
+  switch (Kind) {
+    case Null: return {};
+    case Integer: return std::to_string(Int);
+    case Real: {
+      if (std::floor(Real_) == Real_ && std::fabs(Real_) < 1e15) return std::to_string(static_cast<int64_t>(Real_));
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.15g", Real_);
+      return buffer;
+    }
+    case Text: return Str;
+  }
+  return {};
+}
+
+double TDbValue::AsReal() const {
+  switch (Kind) {
+    case Integer: return static_cast<double>(Int);
+    case Real: return Real_;
+    case Text: return std::strtod(Str.c_str(), nullptr);
+    default: return 0;
+  }
+}
+
+int64_t TDbValue::AsInt() const {
+  switch (Kind) {
+    case Integer: return Int;
+    case Real: return static_cast<int64_t>(std::llround(Real_));
+    case Text: return std::strtoll(Str.c_str(), nullptr, 10);
+    default: return 0;
+  }
+}
+
+TDbTransaction::~TDbTransaction() {
+  if (!FDone) {
+    try {
+      FDb.Rollback();
+    } catch (...) {
+      // Nothing more can be done; SQLite rolls back on close as well.
+    }
+  }
+}
+
+void TDbTransaction::Commit() {
+  FDb.Commit();
+  FDone = true;
+}
+
+namespace {
+
+// Functions a client-shaped statement may call: text and number helpers and
+// aggregates, nothing that touches files, settings or other databases.
+bool AllowedFunction(const char* name) {
+  static const char* const kAllowed[] = {
+      "substr", "substring", "upper", "lower", "trim", "ltrim", "rtrim", "length", "coalesce", "ifnull",
+      "nullif", "abs", "round", "count", "max", "min", "sum", "avg", "total", "like", "glob", "instr",
+      "replace", "printf", "format", "cast", "iif"};
+  if (!name) return false;
+  for (const char* f : kAllowed)
+    if (strcasecmp(f, name) == 0) return true;
+  return false;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct TGuardState {
+  const TReadPolicy* Policy;
+  std::string Refusal;
+};
+
+int Authorize(void* data, int action, const char* a1, const char* a2, const char*, const char*) {
+  auto* state = static_cast<TGuardState*>(data);
+  switch (action) {
+    case SQLITE_SELECT:
+      return SQLITE_OK;
+    case SQLITE_READ:
+      if (a1 && state->Policy->Tables.count(Upper(a1))) return SQLITE_OK;
+      state->Refusal = std::string("reading table ") + (a1 ? a1 : "?") + " is not allowed";
+      return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+      if (AllowedFunction(a2)) return SQLITE_OK;
+      state->Refusal = std::string("function ") + (a2 ? a2 : "?") + " is not allowed";
+      return SQLITE_DENY;
+    default:
+      state->Refusal = "only reading is allowed";
+      return SQLITE_DENY;
+  }
+}
+
+class TSqliteStatement : public TDbStatement {
+ public:
+  TSqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : FDb(db), FStmt(stmt) {}
+  ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
+
+  void Bind(int index, const TDbValue& v) override {
+    int rc = SQLITE_OK;
+    switch (v.Kind) {
+      case TDbValue::Null: rc = sqlite3_bind_null(FStmt, index); break;
+      case TDbValue::Integer: rc = sqlite3_bind_int64(FStmt, index, v.Int); break;
+      case TDbValue::Real: rc = sqlite3_bind_double(FStmt, index, v.Real_); break;
+      case TDbValue::Text:
+        rc = sqlite3_bind_text(FStmt, index, v.Str.data(), static_cast<int>(v.Str.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK) throw EDbError(std::string("Cannot bind a value: ") + sqlite3_errmsg(FDb));
+  }
+
+  bool Step() override {
+    int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw EDbError(sqlite3_errmsg(FDb));
+  }
+
+  void Reset() override {
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+  }
+
+  int ColumnCount() const override { return sqlite3_column_count(FStmt); }
+  std::string ColumnName(int index) const override {
+    const char* name = sqlite3_column_name(FStmt, index);
+    return name ? name : "";
+  }
+
+  TDbValue Column(int index) const override {
+    switch (sqlite3_column_type(FStmt, index)) {
+      case SQLITE_INTEGER: return TDbValue::Of(static_cast<int64_t>(sqlite3_column_int64(FStmt, index)));
+      case SQLITE_FLOAT: return TDbValue::Of(sqlite3_column_double(FStmt, index));
+      case SQLITE_NULL: return TDbValue{};
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, index));
+        int size = sqlite3_column_bytes(FStmt, index);
+        return TDbValue::Of(std::string(text ? text : "", static_cast<size_t>(size)));
+      }
+    }
+  }
+
+ private:
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt;
+};
+
+class TSqliteConnection : public TDbConnection {
+ public:
+  explicit TSqliteConnection(const std::string& path) {
+    int rc = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string why = FDb ? sqlite3_errmsg(FDb) : "out of memory";
+      sqlite3_close(FDb);
+      throw EDbError("Cannot open database " + path + ": " + why);
+    }
+    sqlite3_busy_timeout(FDb, 10000);
+    sqlite3_extended_result_codes(FDb, 1);
+    // No attached files or loadable code, whatever a statement asks for.
+    sqlite3_limit(FDb, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // Write-ahead logging: readers do not block the writer, and a commit is
+    // whole or absent after a crash. FULL sync makes an acknowledged commit
+    // survive a power loss too.
+    Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+  }
+  ~TSqliteConnection() override { sqlite3_close_v2(FDb); }
+
+  std::unique_ptr<TDbStatement> Prepare(std::string_view sql) override {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(FDb, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) throw EDbError(std::string(sqlite3_errmsg(FDb)) + " in: " + std::string(sql));
+    return std::make_unique<TSqliteStatement>(FDb, stmt);
+  }
+
+  std::unique_ptr<TDbStatement> PrepareGuarded(std::string_view sql, const TReadPolicy& policy) override {
+    TGuardState state{&policy, {}};
+    sqlite3_set_authorizer(FDb, Authorize, &state);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(FDb, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    sqlite3_set_authorizer(FDb, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string why = state.Refusal.empty() ? sqlite3_errmsg(FDb) : state.Refusal;
+      sqlite3_finalize(stmt);
+      throw EDbRefused("Statement refused: " + why);
+    }
+    std::unique_ptr<TDbStatement> result = std::make_unique<TSqliteStatement>(FDb, stmt);
+    if (!stmt) throw EDbRefused("Statement refused: the text holds no statement");
+    for (const char* p = tail; p && p < sql.data() + sql.size(); ++p)
+      if (!std::isspace(static_cast<unsigned char>(*p))) throw EDbRefused("Statement refused: only one statement is allowed");
+    if (!sqlite3_stmt_readonly(stmt)) throw EDbRefused("Statement refused: only reading is allowed");
+    return result;
+  }
+
+  void Execute(std::string_view sql) override {
+    std::string text(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(FDb, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string why = error ? error : sqlite3_errmsg(FDb);
+      sqlite3_free(error);
+      throw EDbError(why);
+    }
+  }
+
+  int64_t ChangedRows() override { return sqlite3_changes64(FDb); }
+  // IMMEDIATE takes the write lock at once, so two sessions applying at the
+  // same time queue on the busy time-out instead of failing half-way.
+  void Begin() override { Execute("BEGIN IMMEDIATE"); }
+  void Commit() override { Execute("COMMIT"); }
+  void Rollback() override {
+    if (!sqlite3_get_autocommit(FDb)) Execute("ROLLBACK");
+  }
+
+ private:
+  sqlite3* FDb = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path) {
+  return std::make_unique<TSqliteConnection>(path);
+}
