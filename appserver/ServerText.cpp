@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdint>
+
 #include "platform/sys/CodePages.h"
 
 std::string Utf8ToCodePage(std::string_view utf8, unsigned codePage) {
@@ -31,4 +33,27 @@ std::string UpperAscii(std::string_view text) {
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Variant DbVariant(const TDbValue& v) {
+  switch (v.Kind) {
+    case TDbValue::Null: return Variant::Null();
+    case TDbValue::Integer:
+      return v.Int >= INT32_MIN && v.Int <= INT32_MAX ? Variant(static_cast<int>(v.Int)) : Variant(static_cast<long long>(v.Int));
+    case TDbValue::Real: return Variant(v.Real_);
+    case TDbValue::Text: return WideResult(v.Str);
+  }
+  return Variant();
+}
+
+Variant DbRow(const TDbStatement& s) {
+  std::vector<Variant> row;
+  for (int c = 0; c < s.ColumnCount(); ++c) row.push_back(DbVariant(s.Column(c)));
+  return VarArrayFrom(std::move(row));
+}
+
+Variant VarArrayFrom(std::vector<Variant> elements) {
+  Variant array = VarArrayCreate({0, static_cast<int32_t>(elements.size()) - 1});
+  for (size_t i = 0; i < elements.size(); ++i) array[static_cast<int32_t>(i)] = std::move(elements[i]);
+  return array;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "appserver/Database.h"
 #include "platform/automation/Variant.h"
 
 // The UTF-8 text of an argument: a byte string is read in codePage, a wide
@@ -20,3 +23,11 @@ std::string CodePageToUtf8(std::string_view bytes, unsigned codePage);
 // Upper case of ASCII letters; other bytes unchanged.
 std::string UpperAscii(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
+
+// A database value as the variant a client reads: null, integer, double, or
+// a wide string.
+Variant DbVariant(const TDbValue& value);
+// The current row of a statement as a one-dimensional array.
+Variant DbRow(const TDbStatement& statement);
+// A one-dimensional array (bounds 0..n-1) of the given elements.
+Variant VarArrayFrom(std::vector<Variant> elements);

@@ -1,0 +1,56 @@
+#include "appserver/HostServices.h"
+
+#include "appserver/ServerFunctions.h"
+#include "appserver/ServerText.h"
+#include "appserver/Validator.h"
+#include "platform/sys/Exceptions.h"
+
+namespace {
+
+std::string Text(const TSession& session, const Variant& v) { return ArgText(v, session.CodePage()); }
+
+}  // namespace
+
+THostServices::THostServices(TServerConfig config) : FSession(std::make_unique<TSession>(std::move(config))) {
+  TSession& s = *FSession;
+  DefineMethod("Connect", [&s](TVariantArgs a) {
+    RequireArgs(a, 1, "Connect");
+    const Variant& login = a[0].Deref();
+    if (!login.IsArray() || VarArrayHighBound(login, 1) < 2) throw EOleError("Connect expects [user, company, database]");
+    return Variant(s.Login("", Text(s, login[0]), Text(s, login[1]), Text(s, login[2])));
+  });
+  DefineMethod("CheckValue", [&s](TVariantArgs a) {
+    RequireArgs(a, 5, "CheckValue");
+    return Variant(ValidatorCheck(s, Text(s, a[0]), Text(s, a[1]), Text(s, a[2]), a[3], a[4].Deref()));
+  });
+  DefineMethod("QueryData", [&s](TVariantArgs a) {
+    RequireArgs(a, 5, "QueryData");
+    return Variant(ValidatorQuery(s, Text(s, a[0]), Text(s, a[1]), Text(s, a[2]), a[3], a[4].Deref()));
+  });
+  // No program of this server numbers its keys through the validator.
+  DefineMethod("QueryMaxSeq", [](TVariantArgs a) {
+    RequireArgs(a, 7, "QueryMaxSeq");
+    a[6].Deref() = Variant("unKnow");
+    return Variant(false);
+  });
+  DefineMethod("GetSysInfo", [&s](TVariantArgs a) {
+    RequireArgs(a, 1, "GetSysInfo");
+    return SystemParameters(s, Text(s, a[0]));
+  });
+  DefineMethod("GETCOUNTER", [&s](TVariantArgs a) {
+    RequireArgs(a, 3, "GETCOUNTER");
+    return RunServerFunction(s, Text(s, a[0]), a[1], a[2]);
+  });
+  DefineMethod("GetLookupData", [&s](TVariantArgs a) {
+    RequireArgs(a, 4, "GetLookupData");
+    return LookupData(s, Text(s, a[0]), Text(s, a[1]), Text(s, a[3]));
+  });
+  DefineProperty(
+      "ProductID", [this](TVariantArgs) { return FProductID; },
+      [this](TVariantArgs, const Variant& v) { FProductID = v; });
+  DefineProperty(
+      "BaseLimited", [this](TVariantArgs) { return FBaseLimited; },
+      [this](TVariantArgs, const Variant& v) { FBaseLimited = v; });
+}
+
+THostServices::~THostServices() = default;
