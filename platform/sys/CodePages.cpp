@@ -2,70 +2,305 @@
 
 #include <iconv.h>
 
+#include <atomic>
+#include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/sys/Big5Extension.h"
+#include "platform/sys/Exceptions.h"
+#include "platform/sys/Registry.h"
+#include "platform/sys/StrUtils.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "wide strings are handed to iconv as UTF-16LE");
+
 namespace {
 
-unsigned gSystemCodePage = 936;
+// 0 until the page has been derived or set.
+std::atomic<unsigned> gSystemCodePage{0};
+std::atomic<bool> gBig5Extension{false};
 
-const char* IconvName(unsigned codePage) {
-  switch (codePage == CP_ACP ? gSystemCodePage : codePage) {
-    case 936: return "GBK";
-    case 950: return "CP950";
-    case 437: return "CP437";
-    case 65001: return "UTF-8";
-    default: return "CP1252";
-  }
+constexpr char kWideName[] = "UTF-16LE";
+
+struct TCodePageName {
+  unsigned CodePage;
+  const char* IconvName;
+};
+
+constexpr TCodePageName kCodePages[] = {
+    {936, "GBK"},         {950, "CP950"},       {1252, "CP1252"},  {437, "CP437"},
+    {CP_UTF8, "UTF-8"},   {932, "CP932"},       {949, "CP949"},    {874, "CP874"},
+    {1250, "CP1250"},     {1251, "CP1251"},     {1253, "CP1253"},  {1254, "CP1254"},
+    {1255, "CP1255"},     {1256, "CP1256"},     {1257, "CP1257"},  {1258, "CP1258"},
+    {20127, "ASCII"},     {28591, "ISO-8859-1"}, {54936, "GB18030"},
+};
+
+const char* KnownIconvName(unsigned codePage) {
+  for (const TCodePageName& entry : kCodePages)
+    if (entry.CodePage == codePage) return entry.IconvName;
+  return nullptr;
 }
 
-// Runs iconv over the whole input; an undecodable input unit is replaced and
-// skipped so that one bad byte never loses the rest of the text.
-std::string Convert(const char* to, const char* from, const char* in, size_t inLen,
-                    size_t inUnit, const char* replacement, size_t replacementLen) {
-  std::string out;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-  std::vector<char> buffer(inLen * 4 + 16);
+// The page a conversion really uses: CP_ACP and unknown pages fall back to
+// the system code page, and an unknown system page to 1252.
+unsigned EffectiveCodePage(unsigned codePage) {
+  unsigned page = ResolveCodePage(codePage);
+  if (KnownIconvName(page)) return page;
+  page = SystemCodePage();
+  return KnownIconvName(page) ? page : 1252;
+}
+
+unsigned DeriveSystemCodePage() {
+  try {
+    TRegistry registry(HKEY_LOCAL_MACHINE);
+    if (registry.OpenKeyReadOnly("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage")) {
+      int32_t page = 0;
+      if (registry.GetDataType("ACP") == rdInteger) page = registry.ReadInteger("ACP");
+      else if (!TryStrToInt(Trim(registry.ReadString("ACP")), page)) page = 0;
+      if (page > 0) return static_cast<unsigned>(page);
+    }
+  } catch (const Exception&) {
+    // An unreadable value leaves the decision to the locale.
+  }
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = std::getenv(name);
+    if (locale && *locale) break;
+  }
+  const std::string_view text = locale ? locale : "";
+  if (text.starts_with("zh_CN")) return 936;
+  if (text.starts_with("zh_TW") || text.starts_with("zh_HK")) return 950;
+  return 1252;
+}
+
+// One converter per direction and page, opened on first use and kept for
+// the thread's lifetime: opening a converter costs far more than a short
+// conversion.
+class TConverterCache {
+ public:
+  ~TConverterCache() {
+    for (const TEntry& entry : FEntries) iconv_close(entry.Handle);
+  }
+
+  iconv_t Get(const char* to, const char* from) {
+    for (const TEntry& entry : FEntries)
+      if (entry.To == to && entry.From == from) {
+        iconv(entry.Handle, nullptr, nullptr, nullptr, nullptr);
+        return entry.Handle;
+      }
+    iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1)) return handle;
+    FEntries.push_back({to, from, handle});
+    return handle;
+  }
+
+ private:
+  struct TEntry {
+    const char* To;
+    const char* From;
+    iconv_t Handle;
+  };
+  std::vector<TEntry> FEntries;
+};
+
+iconv_t Converter(const char* to, const char* from) {
+  thread_local TConverterCache cache;
+  return cache.Get(to, from);
+}
+
+bool IsTrailByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
+}
+
+// Appends the UTF-16 form of in[0..length) to out. An undecodable character
+// becomes U+FFFD; in a double-byte page a lead byte takes a plausible trail
+// byte with it, so that one bad character never shifts the rest of the text.
+void DecodeAppend(iconv_t cd, const char* in, size_t length, unsigned codePage, WideString& out) {
+  const size_t start = out.size();
+  out.resize(start + length);  // never more than one UTF-16 unit per byte
   char* src = const_cast<char*>(in);
-  size_t left = inLen;
+  size_t left = length;
+  char* dst = reinterpret_cast<char*>(out.data() + start);
+  size_t room = length * 2;
   while (left > 0) {
-    char* dst = buffer.data();
-    size_t room = buffer.size();
-    size_t rc = iconv(cd, &src, &left, &dst, &room);
-    out.append(buffer.data(), dst - buffer.data());
-    if (rc == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      out.append(replacement, replacementLen);
-      size_t skip = std::min(left, inUnit);
-      src += skip;
-      left -= skip;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) break;  // cannot happen: the output was sized for the worst case
+    size_t skip = 1;
+    const auto byte = static_cast<unsigned char>(*src);
+    if (left >= 2 && IsLeadByte(byte, codePage) && IsTrailByte(static_cast<unsigned char>(src[1])))
+      skip = 2;
+    if (errno == EINVAL) skip = left;  // an incomplete character ends the text
+    const char16_t replacement = u'\xFFFD';
+    std::memcpy(dst, &replacement, 2);
+    dst += 2;
+    room -= 2;
+    src += skip;
+    left -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(start + (length * 2 - room) / 2);
+}
+
+// Appends the codePage form of in[0..length) to out; a character the page
+// lacks becomes '?'.
+void EncodeAppend(iconv_t cd, const char16_t* in, size_t length, AnsiString& out) {
+  char* src = reinterpret_cast<char*>(const_cast<char16_t*>(in));
+  size_t left = length * 2;
+  size_t used = out.size();
+  out.resize(used + length * 2 + 16);
+  while (left > 0) {
+    char* dst = out.data() + used;
+    size_t room = out.size() - used;
+    const size_t rc = iconv(cd, &src, &left, &dst, &room);
+    used = dst - out.data();
+    if (rc != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() + left * 2 + 16);
+      continue;
+    }
+    // An unencodable character (a surrogate pair counts as one) or a lone
+    // surrogate: one '?' in its place.
+    size_t skip = 2;
+    char16_t unit;
+    std::memcpy(&unit, src, 2);
+    if (unit >= 0xD800 && unit <= 0xDBFF && left >= 4) {
+      char16_t next;
+      std::memcpy(&next, src + 2, 2);
+      if (next >= 0xDC00 && next <= 0xDFFF) skip = 4;
+    }
+    if (errno == EINVAL) skip = left;
+    if (used == out.size()) out.resize(out.size() + 16);
+    out[used++] = '?';
+    src += skip;
+    left -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(used);
+}
+
+bool UsesBig5Extension(unsigned effectivePage) {
+  return effectivePage == 950 && gBig5Extension.load(std::memory_order_relaxed);
+}
+
+// Code page 950 with the extension: covered pairs map directly, everything
+// between them goes to iconv in runs. A byte above 80h always starts a pair,
+// so the pairs are found exactly where a double-byte reader sees them.
+WideString DecodeBig5Extended(iconv_t cd, std::string_view text) {
+  WideString out;
+  out.reserve(text.size());
+  size_t runStart = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead > 0x80 && i + 1 < text.size()) {
+      const char16_t mapped = Big5ExtensionToWide(lead, static_cast<unsigned char>(text[i + 1]));
+      if (mapped) {
+        if (i > runStart) DecodeAppend(cd, text.data() + runStart, i - runStart, 950, out);
+        out.push_back(mapped);
+        runStart = i + 2;
+      }
+      i += 2;
+    } else {
+      ++i;
     }
   }
-  iconv_close(cd);
+  if (text.size() > runStart)
+    DecodeAppend(cd, text.data() + runStart, text.size() - runStart, 950, out);
+  return out;
+}
+
+AnsiString EncodeBig5Extended(iconv_t cd, std::u16string_view text) {
+  AnsiString out;
+  out.reserve(text.size() * 2);
+  size_t runStart = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char lead, trail;
+    if (!Big5ExtensionFromWide(text[i], lead, trail)) continue;
+    if (i > runStart) EncodeAppend(cd, text.data() + runStart, i - runStart, out);
+    out.push_back(static_cast<char>(lead));
+    out.push_back(static_cast<char>(trail));
+    runStart = i + 1;
+  }
+  if (text.size() > runStart)
+    EncodeAppend(cd, text.data() + runStart, text.size() - runStart, out);
   return out;
 }
 
 }  // namespace
 
-unsigned SystemCodePage() { return gSystemCodePage; }
-void SetSystemCodePage(unsigned codePage) { gSystemCodePage = codePage; }
+unsigned SystemCodePage() {
+  // Reading the registry stand-in compares names, which asks for the system
+  // code page again; while the page is being derived those comparisons run
+  // single-byte (the key and value names are ASCII).
+  thread_local bool deriving = false;
+  unsigned page = gSystemCodePage.load();
+  if (page == 0) {
+    if (deriving) return 1252;
+    struct TGuard {
+      bool& Flag;
+      ~TGuard() { Flag = false; }
+    } guard{deriving = true};
+    page = DeriveSystemCodePage();
+    unsigned expected = 0;
+    if (!gSystemCodePage.compare_exchange_strong(expected, page)) page = expected;
+  }
+  return page;
+}
+
+void SetSystemCodePage(unsigned codePage) { gSystemCodePage.store(codePage); }
+void ResetSystemCodePage() { gSystemCodePage.store(0); }
+
+unsigned ResolveCodePage(unsigned codePage) {
+  return codePage == CP_ACP ? SystemCodePage() : codePage;
+}
+
+bool IsDoubleByteCodePage(unsigned codePage) {
+  switch (ResolveCodePage(codePage)) {
+    case 932: case 936: case 949: case 950: return true;
+    default: return false;
+  }
+}
+
+bool IsLeadByte(unsigned char byte, unsigned codePage) {
+  switch (ResolveCodePage(codePage)) {
+    case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936: case 949: case 950: return byte >= 0x81 && byte <= 0xFE;
+    default: return false;
+  }
+}
 
 WideString AnsiToWide(std::string_view text, unsigned codePage) {
-  static const char16_t kReplacement = u'\xFFFD';
-  std::string bytes = Convert("UTF-16LE", IconvName(codePage), text.data(), text.size(), 1,
-                              reinterpret_cast<const char*>(&kReplacement), 2);
-  WideString result(bytes.size() / 2, u'\0');
-  std::memcpy(result.data(), bytes.data(), result.size() * 2);
-  return result;
+  if (text.empty()) return WideString();
+  const unsigned page = EffectiveCodePage(codePage);
+  iconv_t cd = Converter(kWideName, KnownIconvName(page));
+  if (cd == reinterpret_cast<iconv_t>(-1)) return WideString();
+  if (UsesBig5Extension(page)) return DecodeBig5Extended(cd, text);
+  WideString out;
+  DecodeAppend(cd, text.data(), text.size(), page, out);
+  return out;
 }
 
 AnsiString WideToAnsi(std::u16string_view text, unsigned codePage) {
-  return Convert(IconvName(codePage), "UTF-16LE", reinterpret_cast<const char*>(text.data()),
-                 text.size() * 2, 2, "?", 1);
+  if (text.empty()) return AnsiString();
+  const unsigned page = EffectiveCodePage(codePage);
+  iconv_t cd = Converter(KnownIconvName(page), kWideName);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return AnsiString();
+  if (UsesBig5Extension(page)) return EncodeBig5Extended(cd, text);
+  AnsiString out;
+  EncodeAppend(cd, text.data(), text.size(), out);
+  return out;
 }
 
-WideString Utf8ToWide(std::string_view text) { return AnsiToWide(text, 65001); }
-std::string WideToUtf8(std::u16string_view text) { return WideToAnsi(text, 65001); }
+WideString Utf8ToWide(std::string_view text) { return AnsiToWide(text, CP_UTF8); }
+std::string WideToUtf8(std::u16string_view text) { return WideToAnsi(text, CP_UTF8); }
+
+void SetBig5ExtensionEnabled(bool enabled) { gBig5Extension.store(enabled); }
+bool Big5ExtensionEnabled() { return gBig5Extension.load(); }
+
+AnsiString GB(std::string_view utf8) { return WideToAnsi(Utf8ToWide(utf8), 936); }
+AnsiString operator""_gb(const char* utf8, size_t length) {
+  return GB(std::string_view(utf8, length));
+}
