@@ -1,0 +1,236 @@
+#include "appserver/KeysetProvider.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "appserver/ServerText.h"
+#include "platform/sys/Exceptions.h"
+
+namespace {
+
+// Lines of this many heads are read with one statement.
+constexpr size_t kLineBatch = 400;
+
+std::string Text(const TSession& s, const Variant& data, int index) {
+  const Variant& d = data.Deref();
+  if (!d.IsArray() || index > VarArrayHighBound(d, 1)) return {};
+  return ArgText(d[index], s.CodePage());
+}
+
+}  // namespace
+
+TPacketColumn PacketColumn(const std::string& name, TFieldType type, int size, uint16_t attributes) {
+  TPacketColumn c;
+  c.Name = name;
+  c.DataType = type;
+  c.Size = size;
+  c.Attributes = attributes;
+  return c;
+}
+
+void WritePacketValue(TPacketWriter& writer, const TPacketColumn& column, const TDbValue& value, unsigned codePage) {
+  if (value.IsNull()) {
+    writer.WriteNull();
+    return;
+  }
+  switch (column.DataType) {
+    case ftFloat: writer.WriteDouble(value.AsReal()); break;
+    case ftInteger: case ftSmallint: case ftLargeint: writer.WriteInt64(value.AsInt()); break;
+    default: writer.WriteBytes(Utf8ToCodePage(value.AsText(), codePage)); break;
+  }
+}
+
+const TProgramDef& TKeysetProvider::Program() const {
+  FSession.RequireLogin();
+  if (!FSession.Program()) throw EOleError("The session serves no program");
+  return *FSession.Program();
+}
+
+Variant TKeysetProvider::DataRequest(const Variant& data) {
+  const TProgramDef& p = Program();
+  TSqlTranslator translator = FSession.Translator();
+  std::string condition = translator.Condition(Text(FSession, data, 0));
+  std::vector<TSqlTranslator::TOrderItem> order = translator.Order(Text(FSession, data, 1));
+  std::string key = p.HeadTable + "." + p.HeadKey;
+  bool hasKey = false;
+  for (auto& item : order) {
+    hasKey = hasKey || SameText(item.Expression, key) || SameText(item.Expression, p.HeadKey);
+    // Nulls sort with empty texts, so that the keyset comparison below never
+    // meets a null.
+    item.Expression = "coalesce(" + item.Expression + ",'')";
+  }
+  if (!hasKey) order.push_back({key, false});
+  // Check the request now, so that a bad condition is the request's error.
+  FSession.Db().PrepareGuarded("SELECT 1 " + From() + (condition.empty() ? "" : " WHERE (" + condition + ")"),
+                               FSession.Readable());
+  FCondition = condition;
+  FOrder = std::move(order);
+  FLastKey.clear();
+  FSent = 0;
+  FExhausted = false;
+  return Variant();
+}
+
+std::string TKeysetProvider::From() const {
+  const TProgramDef& p = *FSession.Program();
+  return "FROM " + p.HeadTable + " " + p.HeadJoinOn;
+}
+
+std::string TKeysetProvider::Where(bool afterLastKey) const {
+  std::string where;
+  if (!FCondition.empty()) where = "(" + FCondition + ")";
+  if (afterLastKey && !FLastKey.empty()) {
+    // (k0 > v0) OR (k0 = v0 AND k1 > v1) OR ...
+    std::string keyset;
+    for (size_t i = 0; i < FOrder.size(); ++i) {
+      std::string term;
+      for (size_t j = 0; j < i; ++j) term += FOrder[j].Expression + " = ? AND ";
+      term += FOrder[i].Expression + (FOrder[i].Descending ? " < ?" : " > ?");
+      keyset += (i ? " OR (" : "(") + term + ")";
+    }
+    where += (where.empty() ? "(" : " AND (") + keyset + ")";
+  }
+  return where.empty() ? "" : " WHERE " + where;
+}
+
+int64_t TKeysetProvider::RecordCount() {
+  Program();
+  if (FOrder.empty()) DataRequest(Variant());
+  auto s = FSession.Db().PrepareGuarded("SELECT count(*) " + From() + Where(false), FSession.Readable());
+  int64_t count = s->Step() ? s->Column(0).AsInt() : 0;
+  if (Limited() && FSession.TopRow > 0) count = std::min<int64_t>(count, FSession.TopRow);
+  return count;
+}
+
+TPacketMetadata TKeysetProvider::Metadata(const std::vector<TProviderColumn>& head,
+                                          const std::vector<TProviderColumn>& lines) {
+  TPacketMetadata m;
+  for (const TProviderColumn& c : head) m.Columns.push_back(c.Packet);
+  if (!lines.empty()) {
+    auto nested = std::make_shared<TPacketMetadata>();
+    for (const TProviderColumn& c : lines) nested->Columns.push_back(c.Packet);
+    TPacketColumn n = PacketColumn(NestedName(), ftDataSet, 0);
+    n.Nested = nested;
+    m.Columns.push_back(n);
+  }
+  return m;
+}
+
+std::string TKeysetProvider::GetRecords(int32_t count, int32_t& recsOut, uint32_t options) {
+  Program();
+  if (FOrder.empty()) DataRequest(Variant());
+  if (options & kGetRecordsReset) {
+    FLastKey.clear();
+    FSent = 0;
+    FExhausted = false;
+  }
+  std::vector<TProviderColumn> head = HeadColumns();
+  std::vector<TProviderColumn> lines = LineColumns();
+  TPacketMetadata metadata = Metadata(head, lines);
+  TPacketWriter writer(TPacketKind::pkData, 0, metadata);
+  writer.BeginRowSet();
+  recsOut = 0;
+
+  int64_t wanted = count > 0 ? count : INT64_MAX;
+  if (Limited() && FSession.TopRow > 0) wanted = std::min<int64_t>(wanted, FSession.TopRow - FSent);
+  if (FExhausted || wanted <= 0) {
+    writer.EndRowSet();
+    writer.SetFlags(kPacketAllFetched);
+    return writer.Finish();
+  }
+
+  std::string select = "SELECT ";
+  for (size_t i = 0; i < head.size(); ++i) select += (i ? ", " : "") + head[i].Expression;
+  for (size_t i = 0; i < FOrder.size(); ++i) select += ", " + FOrder[i].Expression;
+  std::string order;
+  for (size_t i = 0; i < FOrder.size(); ++i) order += (i ? ", " : "") + FOrder[i].Expression + (FOrder[i].Descending ? " DESC" : "");
+  // One row more than asked tells whether anything follows.
+  std::string limit = wanted == INT64_MAX ? "" : " LIMIT " + std::to_string(wanted + 1);
+  auto s = FSession.Db().PrepareGuarded(select + " " + From() + Where(true) + " ORDER BY " + order + limit,
+                                        FSession.Readable());
+  int bind = 1;
+  if (!FLastKey.empty())
+    for (size_t i = 0; i < FOrder.size(); ++i)
+      for (size_t j = 0; j <= i; ++j) s->Bind(bind++, FLastKey[j]);
+
+  // Heads first (a batch at a time), then their lines, written in head order.
+  const int keyColumn = 0;  // every provider's first head column is the key
+  std::vector<std::vector<TDbValue>> rows;
+  bool more = false;
+  int64_t taken = 0;
+  std::vector<TDbValue> lastKey;
+  auto flush = [&] {
+    if (rows.empty()) return;
+    std::vector<std::string> keys;
+    for (const auto& r : rows) keys.push_back(r[keyColumn].AsText());
+    TLineMap lineRows = lines.empty() ? TLineMap() : ReadLines(lines, keys);
+    for (const auto& r : rows) {
+      writer.BeginRow();
+      for (size_t c = 0; c < head.size(); ++c) WritePacketValue(writer, head[c].Packet, r[c], FSession.CodePage());
+      if (!lines.empty()) {
+        writer.BeginRowSet();
+        for (const auto& line : lineRows[r[keyColumn].AsText()]) {
+          writer.BeginRow();
+          for (size_t c = 0; c < lines.size(); ++c) WritePacketValue(writer, lines[c].Packet, line[c], FSession.CodePage());
+          writer.EndRow();
+        }
+        writer.EndRowSet();
+      }
+      writer.EndRow();
+    }
+    rows.clear();
+  };
+  while (s->Step()) {
+    if (taken == wanted) {
+      more = true;
+      break;
+    }
+    std::vector<TDbValue> row;
+    for (int c = 0; c < static_cast<int>(head.size()); ++c) row.push_back(s->Column(c));
+    lastKey.clear();
+    for (size_t k = 0; k < FOrder.size(); ++k) lastKey.push_back(s->Column(static_cast<int>(head.size() + k)));
+    rows.push_back(std::move(row));
+    ++taken;
+    if (rows.size() == kLineBatch) flush();
+  }
+  flush();
+  writer.EndRowSet();
+  if (taken > 0) FLastKey = std::move(lastKey);
+  FSent += taken;
+  if (!more || (Limited() && FSession.TopRow > 0 && FSent >= FSession.TopRow)) {
+    FExhausted = true;
+    writer.SetFlags(kPacketAllFetched);
+  }
+  recsOut = static_cast<int32_t>(taken);
+  return writer.Finish();
+}
+
+TKeysetProvider::TLineMap TKeysetProvider::ReadLines(const std::vector<TProviderColumn>& lines,
+                                                     const std::vector<std::string>& keys) {
+  const TProgramDef& p = *FSession.Program();
+  // The first line column is the link to the head.
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < lines.size(); ++i) sql += (i ? ", " : "") + lines[i].Expression;
+  sql += " FROM " + p.LineTable + " " + p.LineJoinOn + " WHERE " + p.LineTable + "." + p.LineLink + " IN (";
+  for (size_t i = 0; i < keys.size(); ++i) sql += i ? ",?" : "?";
+  sql += ") ORDER BY ";
+  bool first = true;
+  for (const TProviderColumn& c : lines)
+    if (c.Packet.Has(caKey)) {
+      sql += (first ? "" : ", ") + c.Expression;
+      first = false;
+    }
+  auto s = FSession.Db().PrepareGuarded(sql, FSession.Readable());
+  for (size_t i = 0; i < keys.size(); ++i) s->Bind(static_cast<int>(i + 1), TDbValue::Of(keys[i]));
+  TLineMap map;
+  while (s->Step()) {
+    std::vector<TDbValue> row;
+    for (int c = 0; c < static_cast<int>(lines.size()); ++c) row.push_back(s->Column(c));
+    map[row[0].AsText()].push_back(std::move(row));
+  }
+  return map;
+}
+
+std::string TKeysetProvider::ApplyUpdates(std::string_view, int32_t, int32_t&) {
+  throw EOleError("This provider does not accept changes");
+}

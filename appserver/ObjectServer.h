@@ -1,0 +1,22 @@
+// The server objects served over TCP: a frame server whose connections each
+// get an object host creating AppSv01S, F2WindowS and ServicesS objects over
+// the configured database. One connection is one client session.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "appserver/Session.h"
+#include "platform/net/FrameServer.h"
+
+struct TObjectServerOptions {
+  TServerOptions Network;
+  TServerConfig Database;
+  // Required from clients; must be set when listening beyond loopback.
+  std::string Secret;
+};
+
+// Raises EOleError when the address is not a loopback address and no secret
+// is configured.
+std::unique_ptr<TFrameServer> MakeObjectServer(const TObjectServerOptions& options);
+bool IsLoopbackAddress(const std::string& address);

@@ -1,0 +1,64 @@
+// A demo database and the server objects over it, reached in process or
+// through the TCP daemon's object server on loopback.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "TestDatabase.h"
+#include "appserver/AppServer.h"
+#include "appserver/ObjectServer.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/Provider.h"
+#include "platform/net/ObjectClient.h"
+
+enum class TTransport { InProcess, Tcp };
+
+inline std::string TransportName(const ::testing::TestParamInfo<TTransport>& info) {
+  return info.param == TTransport::InProcess ? "InProcess" : "Tcp";
+}
+
+class TServerFixture : public ::testing::TestWithParam<TTransport> {
+ protected:
+  void SetUp() override {
+    FConfig.DatabasePath = MakeDemoDatabase(FFolder, ItemCount());
+    if (GetParam() == TTransport::Tcp) {
+      TObjectServerOptions options;
+      options.Database = FConfig;
+      FServer = MakeObjectServer(options);
+      FServer->Start();
+    }
+  }
+  virtual int ItemCount() const { return 100; }
+
+  Variant Create(const char* progId) {
+    if (GetParam() == TTransport::InProcess) return Variant(CreateServerObject(progId, FConfig));
+    return CreateRemoteObject("127.0.0.1", FServer->Port(), progId);
+  }
+  // An application server logged in as user for AMLM01.
+  Variant Login(const char* user = "QM") {
+    Variant server = Create("AppSv01S.Class1");
+    EXPECT_EQ(server.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false})).AsInteger(), 0);
+    return server;
+  }
+  std::unique_ptr<TDbConnection> Db() { return OpenSqliteDatabase(FConfig.DatabasePath); }
+
+  TTempFolder FFolder;
+  TServerConfig FConfig;
+  std::unique_ptr<TFrameServer> FServer;
+};
+
+// The providers of a server object, as a client dataset reaches them.
+inline TDataPacket Fetch(const Variant& server, const char* provider, int count, uint32_t options = 0) {
+  TDispatchProviderServer providers(server);
+  int32_t recs = 0;
+  return DecodePacket(providers.GetRecords(provider, count, recs, options));
+}
+
+inline void Request(const Variant& server, const char* provider, const char* condition, const char* order) {
+  TDispatchProviderServer providers(server);
+  providers.DataRequest(provider, VarArrayOf({condition, order}));
+}
+
+inline std::string Cell(const TDataPacket& p, const TPacketRow& row, const char* column) {
+  return VarToStr(row.Values.at(p.Metadata.IndexOf(column)));
+}
