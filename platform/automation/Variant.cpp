@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "platform/sys/CodePages.h"
+#include "platform/sys/DateUtils.h"
 #include "platform/sys/Exceptions.h"
 
 namespace {
@@ -44,33 +45,9 @@ AnsiString FormatDouble(double value) {
   return buffer;
 }
 
-// Civil date from a day count (0 = 1899-12-30), proleptic Gregorian.
-void DecodeDays(int64_t days, int& y, int& m, int& d) {
-  int64_t z = days - 25569 + 719468;  // days since 0000-03-01 (day 25569 is 1970-01-01)
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-}
-
+// A date as text: the date, and the time only when the value has one.
 AnsiString FormatDate(TDateTime value) {
-  double whole = std::floor(value);
-  int y, m, d;
-  DecodeDays(static_cast<int64_t>(whole), y, m, d);
-  int64_t ms = std::llround((value - whole) * 86400000.0);
-  char buffer[64];
-  if (ms == 0) {
-    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", y, m, d);
-  } else {
-    int64_t s = ms / 1000;
-    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d", y, m, d,
-                  static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-  }
-  return buffer;
+  return FormatDateTime(TimeOf(value) == 0 ? "yyyy/mm/dd" : "yyyy/mm/dd hh:nn:ss", value);
 }
 
 }  // namespace
