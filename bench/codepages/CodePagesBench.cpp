@@ -1,0 +1,181 @@
+// Our code-page conversions against raw iconv over the same bytes, in the
+// same run: 10 MB of mixed simplified-Chinese text in code page 936, and
+// 10 MB of traditional-Chinese text in code page 950 with the extension
+// mapping switched on (which makes our conversion scan for the extra pairs).
+// Both directions are measured; the summary prints ours / iconv for each.
+// Throughput counts the code-page bytes in both directions.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "platform/sys/CodePages.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 10 * 1024 * 1024;
+
+// Chinese characters of the given rows and trail ranges mixed with ASCII
+// words, spaces and line ends, about two thirds Chinese by bytes.
+std::string MakeText(int leadLow, int leadHigh, bool big5Trails) {
+  std::mt19937 random(20110307);
+  std::string text;
+  text.reserve(kTextBytes + 16);
+  while (text.size() < kTextBytes) {
+    if (random() % 3 == 0) {
+      const char* words[] = {"MB001", "2011/03/07", " ", "\r\n", "AMLM01", "12.50", ";", "OK "};
+      text += words[random() % 8];
+      continue;
+    }
+    const int lead = leadLow + static_cast<int>(random() % (leadHigh - leadLow + 1));
+    int trail;
+    if (big5Trails) {
+      const int index = static_cast<int>(random() % 157);  // 40-7E then A1-FE
+      trail = index < 63 ? 0x40 + index : 0xA1 + index - 63;
+    } else {
+      trail = 0xA1 + static_cast<int>(random() % 94);
+    }
+    text.push_back(static_cast<char>(lead));
+    text.push_back(static_cast<char>(trail));
+  }
+  return text;
+}
+
+const std::string& GbText() {
+  static const std::string text = MakeText(0xB0, 0xD6, false);  // GB2312 level-1 characters
+  return text;
+}
+
+const std::string& Big5Text() {
+  static const std::string text = MakeText(0xA4, 0xC5, true);  // Big5 frequent characters
+  return text;
+}
+
+const std::u16string& Wide(const std::string& bytes, unsigned codePage) {
+  static std::map<unsigned, std::u16string> cache;
+  auto found = cache.find(codePage);
+  if (found == cache.end()) found = cache.emplace(codePage, AnsiToWide(bytes, codePage)).first;
+  return found->second;
+}
+
+// One full conversion with a converter opened once, into a buffer allocated
+// once: the least any conversion of these bytes can cost.
+void RawIconv(benchmark::State& state, const char* to, const char* from, const char* in,
+              size_t length, size_t outSize, size_t textBytes) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out(outSize, '\0');
+  for (auto _ : state) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in);
+    size_t left = length;
+    char* dst = out.data();
+    size_t room = out.size();
+    if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1))
+      state.SkipWithError("iconv failed on the benchmark text");
+    benchmark::DoNotOptimize(dst);
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * textBytes));
+}
+
+void GbDecodeOurs(benchmark::State& state) {
+  SetSystemCodePage(936);
+  SetBig5ExtensionEnabled(false);
+  for (auto _ : state) benchmark::DoNotOptimize(AnsiToWide(GbText(), 936));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbText().size()));
+}
+
+void GbDecodeIconv(benchmark::State& state) {
+  RawIconv(state, "UTF-16LE", "GBK", GbText().data(), GbText().size(), GbText().size() * 2,
+           GbText().size());
+}
+
+void GbEncodeOurs(benchmark::State& state) {
+  SetSystemCodePage(936);
+  SetBig5ExtensionEnabled(false);
+  const std::u16string& wide = Wide(GbText(), 936);
+  for (auto _ : state) benchmark::DoNotOptimize(WideToAnsi(wide, 936));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbText().size()));
+}
+
+void GbEncodeIconv(benchmark::State& state) {
+  const std::u16string& wide = Wide(GbText(), 936);
+  RawIconv(state, "GBK", "UTF-16LE", reinterpret_cast<const char*>(wide.data()), wide.size() * 2,
+           GbText().size() + 16, GbText().size());
+}
+
+void Big5DecodeOurs(benchmark::State& state) {
+  SetSystemCodePage(950);
+  SetBig5ExtensionEnabled(true);
+  for (auto _ : state) benchmark::DoNotOptimize(AnsiToWide(Big5Text(), 950));
+  SetBig5ExtensionEnabled(false);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Big5Text().size()));
+}
+
+void Big5DecodeIconv(benchmark::State& state) {
+  RawIconv(state, "UTF-16LE", "CP950", Big5Text().data(), Big5Text().size(), Big5Text().size() * 2,
+           Big5Text().size());
+}
+
+void Big5EncodeOurs(benchmark::State& state) {
+  SetSystemCodePage(950);
+  const std::u16string& wide = Wide(Big5Text(), 950);
+  SetBig5ExtensionEnabled(true);
+  for (auto _ : state) benchmark::DoNotOptimize(WideToAnsi(wide, 950));
+  SetBig5ExtensionEnabled(false);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Big5Text().size()));
+}
+
+void Big5EncodeIconv(benchmark::State& state) {
+  const std::u16string& wide = Wide(Big5Text(), 950);
+  RawIconv(state, "CP950", "UTF-16LE", reinterpret_cast<const char*>(wide.data()), wide.size() * 2,
+           Big5Text().size() + 16, Big5Text().size());
+}
+
+BENCHMARK(GbDecodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(GbDecodeIconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(GbEncodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(GbEncodeIconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(Big5DecodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(Big5DecodeIconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(Big5EncodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(Big5EncodeIconv)->Unit(benchmark::kMillisecond);
+
+// Remembers each benchmark's CPU time per iteration for the summary (CPU
+// time, because the machine may be shared with other work).
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration) FTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios() const {
+    std::printf("\nours / raw iconv, CPU time (same bytes, same run):\n");
+    for (const char* pair : {"GbDecode", "GbEncode", "Big5Decode", "Big5Encode"}) {
+      const auto ours = FTimes.find(std::string(pair) + "Ours");
+      const auto iconv = FTimes.find(std::string(pair) + "Iconv");
+      if (ours == FTimes.end() || iconv == FTimes.end() || iconv->second <= 0) continue;
+      std::printf("  %-11s %.2f\n", pair, ours->second / iconv->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> FTimes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

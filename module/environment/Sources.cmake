@@ -1,0 +1,8 @@
+list(APPEND MODULE_SOURCES
+  environment/VelmoraINI.cpp
+  environment/LibStrs.cpp
+  environment/MXERPGeneratorU.cpp
+  # The code-page fix reads the installation key; it is built with the
+  # environment it depends on.
+  language/FixWideCharCodepage.cpp
+)
