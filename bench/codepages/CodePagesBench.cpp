@@ -81,68 +81,63 @@ void RawIconv(benchmark::State& state, const char* to, const char* from, const c
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * textBytes));
 }
 
-void GbDecodeOurs(benchmark::State& state) {
-  SetSystemCodePage(936);
+// One kind of text: its code page, iconv's name for it and whether our
+// conversion runs with the extension mapping on.
+struct TTextCase {
+  const char* Name;
+  const std::string& (*Text)();
+  unsigned CodePage;
+  const char* IconvName;
+  bool Extension;
+};
+
+constexpr TTextCase kCases[] = {
+    {"Gb", GbText, 936, "GBK", false},
+    {"Big5", Big5Text, 950, "CP950", true},
+};
+
+void DecodeOurs(benchmark::State& state, const TTextCase& c) {
+  const std::string& text = c.Text();
+  SetSystemCodePage(c.CodePage);
+  SetBig5ExtensionEnabled(c.Extension);
+  for (auto _ : state) benchmark::DoNotOptimize(AnsiToWide(text, c.CodePage));
   SetBig5ExtensionEnabled(false);
-  for (auto _ : state) benchmark::DoNotOptimize(AnsiToWide(GbText(), 936));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbText().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void GbDecodeIconv(benchmark::State& state) {
-  RawIconv(state, "UTF-16LE", "GBK", GbText().data(), GbText().size(), GbText().size() * 2,
-           GbText().size());
-}
-
-void GbEncodeOurs(benchmark::State& state) {
-  SetSystemCodePage(936);
+void EncodeOurs(benchmark::State& state, const TTextCase& c) {
+  const std::string& text = c.Text();
+  SetSystemCodePage(c.CodePage);
+  const std::u16string& wide = Wide(text, c.CodePage);
+  SetBig5ExtensionEnabled(c.Extension);
+  for (auto _ : state) benchmark::DoNotOptimize(WideToAnsi(wide, c.CodePage));
   SetBig5ExtensionEnabled(false);
-  const std::u16string& wide = Wide(GbText(), 936);
-  for (auto _ : state) benchmark::DoNotOptimize(WideToAnsi(wide, 936));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GbText().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void GbEncodeIconv(benchmark::State& state) {
-  const std::u16string& wide = Wide(GbText(), 936);
-  RawIconv(state, "GBK", "UTF-16LE", reinterpret_cast<const char*>(wide.data()), wide.size() * 2,
-           GbText().size() + 16, GbText().size());
+void DecodeIconv(benchmark::State& state, const TTextCase& c) {
+  const std::string& text = c.Text();
+  RawIconv(state, "UTF-16LE", c.IconvName, text.data(), text.size(), text.size() * 2, text.size());
 }
 
-void Big5DecodeOurs(benchmark::State& state) {
-  SetSystemCodePage(950);
-  SetBig5ExtensionEnabled(true);
-  for (auto _ : state) benchmark::DoNotOptimize(AnsiToWide(Big5Text(), 950));
-  SetBig5ExtensionEnabled(false);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Big5Text().size()));
+void EncodeIconv(benchmark::State& state, const TTextCase& c) {
+  const std::string& text = c.Text();
+  const std::u16string& wide = Wide(text, c.CodePage);
+  RawIconv(state, c.IconvName, "UTF-16LE", reinterpret_cast<const char*>(wide.data()),
+           wide.size() * 2, text.size() + 16, text.size());
 }
 
-void Big5DecodeIconv(benchmark::State& state) {
-  RawIconv(state, "UTF-16LE", "CP950", Big5Text().data(), Big5Text().size(), Big5Text().size() * 2,
-           Big5Text().size());
+void RegisterBenchmarks() {
+  const struct {
+    const char* Suffix;
+    void (*Run)(benchmark::State&, const TTextCase&);
+  } kinds[] = {{"DecodeOurs", DecodeOurs}, {"DecodeIconv", DecodeIconv},
+               {"EncodeOurs", EncodeOurs}, {"EncodeIconv", EncodeIconv}};
+  for (const TTextCase& c : kCases)
+    for (const auto& kind : kinds)
+      benchmark::RegisterBenchmark((std::string(c.Name) + kind.Suffix).c_str(), kind.Run, c)
+          ->Unit(benchmark::kMillisecond);
 }
-
-void Big5EncodeOurs(benchmark::State& state) {
-  SetSystemCodePage(950);
-  const std::u16string& wide = Wide(Big5Text(), 950);
-  SetBig5ExtensionEnabled(true);
-  for (auto _ : state) benchmark::DoNotOptimize(WideToAnsi(wide, 950));
-  SetBig5ExtensionEnabled(false);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Big5Text().size()));
-}
-
-void Big5EncodeIconv(benchmark::State& state) {
-  const std::u16string& wide = Wide(Big5Text(), 950);
-  RawIconv(state, "CP950", "UTF-16LE", reinterpret_cast<const char*>(wide.data()), wide.size() * 2,
-           Big5Text().size() + 16, Big5Text().size());
-}
-
-BENCHMARK(GbDecodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(GbDecodeIconv)->Unit(benchmark::kMillisecond);
-BENCHMARK(GbEncodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(GbEncodeIconv)->Unit(benchmark::kMillisecond);
-BENCHMARK(Big5DecodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(Big5DecodeIconv)->Unit(benchmark::kMillisecond);
-BENCHMARK(Big5EncodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(Big5EncodeIconv)->Unit(benchmark::kMillisecond);
 
 // Remembers each benchmark's CPU time per iteration for the summary (CPU
 // time, because the machine may be shared with other work).
@@ -171,6 +166,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TRatioReporter reporter;

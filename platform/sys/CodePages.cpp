@@ -192,20 +192,24 @@ WideString DecodeBig5Extended(iconv_t cd, std::string_view text) {
   WideString out;
   out.reserve(text.size());
   size_t runStart = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead > 0x80 && i + 1 < text.size()) {
-      const char16_t mapped = Big5ExtensionToWide(lead, static_cast<unsigned char>(text[i + 1]));
-      if (mapped) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // The step is computed, not branched on: in mixed text whether the next
+  // character takes one byte or two is as good as random, and only the rare
+  // mapped pair needs a branch.
+  for (size_t i = 0; i + 1 < text.size();) {
+    const unsigned lead = bytes[i];
+    const unsigned trail = bytes[i + 1];
+    const bool isLead = lead > 0x80;
+    const bool maybeMapped = (trail - 0x80u <= 0x20u) | ((lead == 0xA3) & (trail >= 0xC0));
+    if (isLead & maybeMapped) [[unlikely]] {
+      if (const char16_t mapped = Big5ExtensionToWide(static_cast<unsigned char>(lead),
+                                                      static_cast<unsigned char>(trail))) {
         if (i > runStart) DecodeAppend(cd, text.data() + runStart, i - runStart, 950, out);
         out.push_back(mapped);
         runStart = i + 2;
       }
-      i += 2;
-    } else {
-      ++i;
     }
+    i += 1 + static_cast<size_t>(isLead);
   }
   if (text.size() > runStart)
     DecodeAppend(cd, text.data() + runStart, text.size() - runStart, 950, out);

@@ -69,11 +69,6 @@ char AsciiLower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32
 
 TDateTime Compose(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
 
-void Append2(AnsiString& out, int value) {
-  out.push_back(static_cast<char>('0' + value / 10 % 10));
-  out.push_back(static_cast<char>('0' + value % 10));
-}
-
 void AppendNumber(AnsiString& out, int value, int minDigits) {
   AnsiString digits = std::to_string(value);
   if (static_cast<int>(digits.size()) < minDigits) out.append(minDigits - digits.size(), '0');
@@ -240,51 +235,22 @@ AnsiString FormatDateTime(std::string_view format, TDateTime value) {
     const char lower = AsciiLower(c);
     size_t run = 1;
     while (i + run < format.size() && AsciiLower(format[i + run]) == lower) ++run;
+    // One letter writes the number as it is, two or more at least two digits.
+    const int digits = run >= 2 ? 2 : 1;
     switch (lower) {
-      case 'y':
-        if (run <= 2) Append2(out, year % 100);
-        else AppendNumber(out, year, 4);
-        afterHour = false;
-        break;
-      case 'm':
-        if (afterHour) {
-          if (run >= 2) Append2(out, minute);
-          else AppendNumber(out, minute, 1);
-        } else if (run >= 2) {
-          Append2(out, month);
-        } else {
-          AppendNumber(out, month, 1);
-        }
-        afterHour = false;
-        break;
-      case 'd':
-        if (run >= 2) Append2(out, day);
-        else AppendNumber(out, day, 1);
-        afterHour = false;
-        break;
-      case 'h':
-        if (run >= 2) Append2(out, hour);
-        else AppendNumber(out, hour, 1);
-        afterHour = true;
-        break;
-      case 'n':
-        if (run >= 2) Append2(out, minute);
-        else AppendNumber(out, minute, 1);
-        afterHour = false;
-        break;
-      case 's':
-        if (run >= 2) Append2(out, second);
-        else AppendNumber(out, second, 1);
-        afterHour = false;
-        break;
-      case 'z':
-        AppendNumber(out, msec, run >= 3 ? 3 : 1);
-        afterHour = false;
-        break;
+      case 'y': AppendNumber(out, run <= 2 ? year % 100 : year, run <= 2 ? 2 : 4); break;
+      case 'm': AppendNumber(out, afterHour ? minute : month, digits); break;
+      case 'd': AppendNumber(out, day, digits); break;
+      case 'h': AppendNumber(out, hour, digits); break;
+      case 'n': AppendNumber(out, minute, digits); break;
+      case 's': AppendNumber(out, second, digits); break;
+      case 'z': AppendNumber(out, msec, run >= 3 ? 3 : 1); break;
       default:
         out.append(format.substr(i, run));  // separators and other text, "/" and ":" included
-        break;
+        i += run;
+        continue;  // text keeps an hour's claim on a following "m" ("hh:mm")
     }
+    afterHour = lower == 'h';
     i += run;
   }
   return out;

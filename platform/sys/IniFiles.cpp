@@ -181,26 +181,26 @@ std::vector<AnsiString> TIniFile::ReadSections() const {
   return names;
 }
 
-std::vector<AnsiString> TIniFile::ReadSection(std::string_view section) const {
+std::vector<const TIniFile::TLine*> TIniFile::KeyLines(std::string_view section) const {
   Refresh();
-  std::vector<AnsiString> names;
+  std::vector<const TLine*> keys;
   const int header = FindSection(section);
-  if (header < 0) return names;
+  if (header < 0) return keys;
   const int end = SectionEnd(header);
   for (int i = header + 1; i < end; ++i)
-    if (FLines[i].Kind == TLineKind::Key) names.push_back(FLines[i].Name);
+    if (FLines[i].Kind == TLineKind::Key) keys.push_back(&FLines[i]);
+  return keys;
+}
+
+std::vector<AnsiString> TIniFile::ReadSection(std::string_view section) const {
+  std::vector<AnsiString> names;
+  for (const TLine* line : KeyLines(section)) names.push_back(line->Name);
   return names;
 }
 
 std::vector<AnsiString> TIniFile::ReadSectionValues(std::string_view section) const {
-  Refresh();
   std::vector<AnsiString> lines;
-  const int header = FindSection(section);
-  if (header < 0) return lines;
-  const int end = SectionEnd(header);
-  for (int i = header + 1; i < end; ++i)
-    if (FLines[i].Kind == TLineKind::Key)
-      lines.push_back(FLines[i].Name + "=" + Unquote(FLines[i].Value));
+  for (const TLine* line : KeyLines(section)) lines.push_back(line->Name + "=" + Unquote(line->Value));
   return lines;
 }
 

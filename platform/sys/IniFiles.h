@@ -85,6 +85,8 @@ class TIniFile {
   int FindKey(int header, std::string_view ident) const;
   // One past the section's last line.
   int SectionEnd(int header) const;
+  // The key lines of a section in file order (valid until the next access).
+  std::vector<const TLine*> KeyLines(std::string_view section) const;
   void Save();
 
   AnsiString FFileName;

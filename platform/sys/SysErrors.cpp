@@ -2,12 +2,10 @@
 
 #include <utility>
 
-EInOutError::EInOutError(AnsiString message, int errorCode)
+EErrorCodeException::EErrorCodeException(AnsiString message, int errorCode)
     : Exception(std::move(message)), FErrorCode(errorCode) {}
+EErrorCodeException::~EErrorCodeException() = default;
 EInOutError::~EInOutError() = default;
-
-EOSError::EOSError(AnsiString message, int errorCode)
-    : Exception(std::move(message)), FErrorCode(errorCode) {}
 EOSError::~EOSError() = default;
 
 EIniFileException::~EIniFileException() = default;

@@ -10,27 +10,29 @@
 
 #include "platform/sys/Exceptions.h"
 
-// A file operation that failed; ErrorCode is the operating system's error
-// number (errno).
-class VELMORA_EXPORT EInOutError : public Exception {
+// An error that carries the operating system's error number (errno).
+class VELMORA_EXPORT EErrorCodeException : public Exception {
  public:
-  EInOutError(AnsiString message, int errorCode);
-  ~EInOutError() override;
+  EErrorCodeException(AnsiString message, int errorCode);
+  ~EErrorCodeException() override;
   int ErrorCode() const { return FErrorCode; }
 
  private:
   int FErrorCode;
 };
 
-// A system call that failed; ErrorCode is its error number.
-class VELMORA_EXPORT EOSError : public Exception {
+// A file operation that failed.
+class VELMORA_EXPORT EInOutError : public EErrorCodeException {
  public:
-  EOSError(AnsiString message, int errorCode);
-  ~EOSError() override;
-  int ErrorCode() const { return FErrorCode; }
+  using EErrorCodeException::EErrorCodeException;
+  ~EInOutError() override;
+};
 
- private:
-  int FErrorCode;
+// A system call that failed.
+class VELMORA_EXPORT EOSError : public EErrorCodeException {
+ public:
+  using EErrorCodeException::EErrorCodeException;
+  ~EOSError() override;
 };
 // The older name of the same error, which the error reports still print.
 using EWin32Error = EOSError;
