@@ -93,6 +93,15 @@ std::string TKeysetProvider::Where(bool afterLastKey) const {
   return where.empty() ? "" : " WHERE " + where;
 }
 
+void TKeysetProvider::ResumeAfter(std::vector<TDbValue> orderValues) {
+  if (FOrder.empty()) DataRequest(Variant());
+  if (!orderValues.empty() && orderValues.size() != FOrder.size())
+    throw EOleError("ResumeAfter needs one value per order key, or none to start over");
+  FSent = 0;
+  FLastKey = std::move(orderValues);
+  FExhausted = false;
+}
+
 int64_t TKeysetProvider::RecordCount() {
   Program();
   if (FOrder.empty()) DataRequest(Variant());

@@ -40,6 +40,11 @@ class TKeysetProvider : public TDataProvider {
 
   // The number of heads the current request matches, under the row limit.
   int64_t RecordCount();
+  // Continues the current request as if the last packet had ended on a head
+  // with these order values (the head key last), or from the start when none
+  // are given; for measuring a packet at any position without fetching the
+  // ones before it.
+  void ResumeAfter(std::vector<TDbValue> orderValues);
 
  protected:
   virtual std::vector<TProviderColumn> HeadColumns() = 0;
