@@ -420,6 +420,15 @@ TPacketKind PeekPacketKind(std::string_view bytes) {
   return kind;
 }
 
+TPacketHeader ReadPacketHeader(std::string_view bytes) {
+  TPacketReader in(bytes);
+  TPacketHeader header;
+  CheckHeader(in, header.Kind, header.Flags);
+  if (header.Kind == TPacketKind::pkErrors) in.Fail("an error list is not a data packet");
+  header.Metadata = ReadMetadata(in, 0);
+  return header;
+}
+
 TErrorPacket DecodeErrorPacket(std::string_view bytes) {
   TPacketReader in(bytes);
   TPacketKind kind;

@@ -184,6 +184,14 @@ class TPacketVisitor {
   virtual void OnEndRow();
 };
 
+// The header and metadata of a data packet or delta, without its rows.
+struct TPacketHeader {
+  TPacketKind Kind = TPacketKind::pkData;
+  uint8_t Flags = 0;
+  std::shared_ptr<const TPacketMetadata> Metadata;
+};
+TPacketHeader ReadPacketHeader(std::string_view bytes);
+
 // Decodes a data packet or delta, calling the visitor; raises EDataPacketError
 // for anything malformed (the visitor may have seen a prefix by then).
 void VisitPacket(std::string_view bytes, TPacketVisitor& visitor);
