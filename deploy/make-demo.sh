@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Lays out the demo installation in a folder: settings files, the registry
+# file and the classes file naming the built libraries, and the demo database
+# (generated when missing). Prints the environment that selects it.
+#
+#   deploy/make-demo.sh BUILD_DIR DEMO_DIR [ITEMS]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "$1" && pwd)"
+mkdir -p "$2"
+demo="$(cd "$2" && pwd)"
+items="${3:-200}"
+
+cp "$here/VelmoraS.ini" "$here/VelmoraC.ini" "$demo/"
+sed "s|@DEMO@|$demo|g" "$here/registry.ini.in" > "$demo/registry.ini"
+sed "s|@APPSERVER_LIBRARY@|$build/appserver/libAppSv01S.so|g" "$here/classes.conf.in" > "$demo/classes.conf"
+cat > "$demo/demo.env" <<ENV
+export QMR_REGISTRY="$demo/registry.ini"
+export QMR_CLASSES="$demo/classes.conf"
+ENV
+if [ ! -f "$demo/demo.db" ]; then
+  QMR_REGISTRY="$demo/registry.ini" "$build/appserver/velmora-appserver" --create-demo-database "$items"
+fi
+echo "demo installation: $demo (source $demo/demo.env)"
