@@ -37,6 +37,8 @@ TEST_P(AppServer, LoginAnswersTheProgramsServerValues) {
   EXPECT_EQ(server.Invoke("WhatIs", "SQLTYPE").AsInteger(), 0);
   EXPECT_EQ(VarToStr(server.Invoke("whatis", "TODAY")).size(), 8u);
   EXPECT_TRUE(server.Invoke("GetBaseLimitedRecs", "D11_", "INVMH.MH001='A0000001'", 3).IsNull());
+  EXPECT_EQ(VarToStr(server.Invoke("GetFormat", "DEMO", "AMLM01")), "");  // the default document
+  EXPECT_THROW(server.Invoke("GetFormat", "OTHER", "AMLM01"), EOleError);
 }
 
 TEST_P(AppServer, NothingIsAnsweredWithoutAnAcceptedLogin) {
