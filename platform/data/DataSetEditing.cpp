@@ -30,6 +30,8 @@ void TDataSet::UpdateRecord() {
 void TDataSet::CheckBrowseMode() {
   CheckActive();
   DataEvent(deCheckBrowseMode);
+  // Lines settle before their head moves or leaves edit.
+  CheckFollowersBrowseMode();
   if (!Editing(FState)) return;
   UpdateRecord();
   if (FModified)

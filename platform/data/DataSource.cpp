@@ -5,6 +5,10 @@
 // ---- data source ---------------------------------------------------------------------------
 
 TDataSource::~TDataSource() {
+  // Going away calls no handler: their objects may be gone already.
+  OnDataChange.Clear();
+  OnStateChange.Clear();
+  OnUpdateData.Clear();
   for (TDataLink* link : std::vector<TDataLink*>(FLinks)) link->SetDataSource(nullptr);
   SetDataSet(nullptr);
 }
