@@ -8,16 +8,6 @@ const char* const kAppServerProgId = "AppSv01S.Class1";
 const char* const kLookupServerProgId = "F2WindowS.Class1";
 const char* const kServicesProgId = "ServicesS.Class1";
 
-namespace {
-
-std::string Element(const TSession& s, const Variant& array, int index) {
-  const Variant& a = array.Deref();
-  if (!a.IsArray() || a.Array().DimCount() != 1 || index > VarArrayHighBound(a, 1)) return {};
-  return ArgText(a[index], s.CodePage());
-}
-
-}  // namespace
-
 TAppServer::TAppServer(TServerConfig config)
     : FSession(std::make_unique<TSession>(std::move(config))),
       FItems(std::make_unique<TItemProvider>(*FSession)),
@@ -34,7 +24,8 @@ TAppServer::TAppServer(TServerConfig config)
     const Variant& login = a[0].Deref();
     if (!login.IsArray() || VarArrayHighBound(login, 1) < 3)
       throw EOleError("Connect expects [program, user, company, database, ...]");
-    return Variant(s.Login(Element(s, login, 0), Element(s, login, 1), Element(s, login, 2), Element(s, login, 3)));
+    return Variant(s.Login(ElementText(login, 0, s.CodePage()), ElementText(login, 1, s.CodePage()),
+                              ElementText(login, 2, s.CodePage()), ElementText(login, 3, s.CodePage())));
   });
   DefineMethod("SvrData", [this](TVariantArgs) { return WideResult(ServerValues()); });
   DefineMethod("Whatis", [&s](TVariantArgs a) {

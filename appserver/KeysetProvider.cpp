@@ -11,12 +11,6 @@ namespace {
 // Lines of this many heads are read with one statement.
 constexpr size_t kLineBatch = 400;
 
-std::string Text(const TSession& s, const Variant& data, int index) {
-  const Variant& d = data.Deref();
-  if (!d.IsArray() || index > VarArrayHighBound(d, 1)) return {};
-  return ArgText(d[index], s.CodePage());
-}
-
 }  // namespace
 
 TPacketColumn PacketColumn(const std::string& name, TFieldType type, int size, uint16_t attributes) {
@@ -49,8 +43,8 @@ const TProgramDef& TKeysetProvider::Program() const {
 Variant TKeysetProvider::DataRequest(const Variant& data) {
   const TProgramDef& p = Program();
   TSqlTranslator translator = FSession.Translator();
-  std::string condition = translator.Condition(Text(FSession, data, 0));
-  std::vector<TSqlTranslator::TOrderItem> order = translator.Order(Text(FSession, data, 1));
+  std::string condition = translator.Condition(ElementText(data, 0, FSession.CodePage()));
+  std::vector<TSqlTranslator::TOrderItem> order = translator.Order(ElementText(data, 1, FSession.CodePage()));
   std::string key = p.HeadTable + "." + p.HeadKey;
   bool hasKey = false;
   for (auto& item : order) {

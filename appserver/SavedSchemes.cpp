@@ -5,21 +5,11 @@
 #include "platform/data/DataPacket.h"
 #include "platform/sys/Exceptions.h"
 
-namespace {
-
-std::string At(const TSession& s, const Variant& args, int index) {
-  const Variant& a = args.Deref();
-  if (!a.IsArray() || a.Array().DimCount() != 1 || index > VarArrayHighBound(a, 1)) return {};
-  return ArgText(a[index], s.CodePage());
-}
-
-}  // namespace
-
 // Answers an error text when the arguments name another user or program.
 std::string TSavedSchemes::Owner(const Variant& args, int userIndex, int programIndex) {
   if (!FSession.LoggedIn() || !FSession.Program()) return "Not connected";
-  if (!SameText(At(FSession, args, userIndex), FSession.User()) ||
-      !SameText(At(FSession, args, programIndex), FSession.Program()->Code))
+  if (!SameText(ElementText(args, userIndex, FSession.CodePage()), FSession.User()) ||
+      !SameText(ElementText(args, programIndex, FSession.CodePage()), FSession.Program()->Code))
     return "Access denied: schemes of another user or program";
   return {};
 }
@@ -36,7 +26,7 @@ std::string TSavedSchemes::Insert(const Variant& args) {
   // [name, user, "YYYYMMDD", program, payload, page, replace]
   std::string refusal = Owner(args, 1, 3);
   if (!refusal.empty()) return refusal;
-  std::string name = At(FSession, args, 0);
+  std::string name = ElementText(args, 0, FSession.CodePage());
   if (name.empty() || Utf8ToCodePage(name, FSession.CodePage()).size() > 20) return "Invalid scheme name";
   bool replace = false;
   const Variant& a = args.Deref();
@@ -53,8 +43,8 @@ std::string TSavedSchemes::Insert(const Variant& args) {
   s->Bind(2, TDbValue::Of(FSession.User()));
   s->Bind(3, TDbValue::Of(FSession.Program()->Code));
   s->Bind(4, TDbValue::Of(TSession::Today()));
-  s->Bind(5, TDbValue::Of(At(FSession, args, 4)));
-  std::string page = At(FSession, args, 5);
+  s->Bind(5, TDbValue::Of(ElementText(args, 4, FSession.CodePage())));
+  std::string page = ElementText(args, 5, FSession.CodePage());
   s->Bind(6, TDbValue::Of(static_cast<double>(page == "1" ? 1 : page == "2" ? 2 : 0)));
   s->Step();
   return {};
@@ -64,7 +54,7 @@ std::string TSavedSchemes::Delete(const Variant& args) {
   std::string refusal = Owner(args, 1, 2);
   if (!refusal.empty()) return refusal;
   auto s = FSession.Db().Prepare("DELETE FROM DOCUS WHERE NCONDITION=? AND CREATOR=? AND PROGRAMME=?");
-  s->Bind(1, TDbValue::Of(At(FSession, args, 0)));
+  s->Bind(1, TDbValue::Of(ElementText(args, 0, FSession.CodePage())));
   s->Bind(2, TDbValue::Of(FSession.User()));
   s->Bind(3, TDbValue::Of(FSession.Program()->Code));
   s->Step();
@@ -75,11 +65,11 @@ std::string TSavedSchemes::Rename(const Variant& from, const Variant& to) {
   std::string refusal = Owner(from, 1, 2);
   if (refusal.empty()) refusal = Owner(to, 1, 2);
   if (!refusal.empty()) return refusal;
-  std::string newName = At(FSession, to, 0);
+  std::string newName = ElementText(to, 0, FSession.CodePage());
   if (newName.empty() || Utf8ToCodePage(newName, FSession.CodePage()).size() > 20) return "Invalid scheme name";
   auto s = FSession.Db().Prepare("UPDATE DOCUS SET NCONDITION=? WHERE NCONDITION=? AND CREATOR=? AND PROGRAMME=?");
   s->Bind(1, TDbValue::Of(newName));
-  s->Bind(2, TDbValue::Of(At(FSession, from, 0)));
+  s->Bind(2, TDbValue::Of(ElementText(from, 0, FSession.CodePage())));
   s->Bind(3, TDbValue::Of(FSession.User()));
   s->Bind(4, TDbValue::Of(FSession.Program()->Code));
   try {

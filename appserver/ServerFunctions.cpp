@@ -17,8 +17,7 @@ const char* const kAllPrograms = "********************";
 std::string Element(const Variant& params, int index, unsigned codePage) {
   const Variant& p = params.Deref();
   if (!p.IsArray() || p.Array().DimCount() != 1) throw EOleError("Server function parameters must be an array");
-  if (index < VarArrayLowBound(p, 1) || index > VarArrayHighBound(p, 1)) return {};
-  return ArgText(p[index], codePage);
+  return ElementText(p, index, codePage);
 }
 
 std::vector<std::string> SplitFields(const std::string& list) {

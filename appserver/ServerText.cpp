@@ -22,6 +22,13 @@ std::string ArgText(const Variant& input, unsigned codePage) {
   return value.AsAnsiString();
 }
 
+std::string ElementText(const Variant& array, int index, unsigned codePage) {
+  const Variant& a = array.Deref();
+  if (!a.IsArray() || a.Array().DimCount() != 1) return {};
+  if (index < VarArrayLowBound(a, 1) || index > VarArrayHighBound(a, 1)) return {};
+  return ArgText(a[index], codePage);
+}
+
 Variant WideResult(std::string_view utf8) { return Variant(Utf8ToWide(utf8)); }
 
 std::string UpperAscii(std::string_view text) {

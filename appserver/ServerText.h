@@ -15,6 +15,9 @@
 // The UTF-8 text of an argument: a byte string is read in codePage, a wide
 // string as UTF-16, a number in its text form; null and empty give "".
 std::string ArgText(const Variant& value, unsigned codePage);
+// The UTF-8 text of element index of a one-dimensional array; "" when the
+// value is no such array or the index is out of its bounds.
+std::string ElementText(const Variant& array, int index, unsigned codePage);
 // A wide-string variant of a UTF-8 text.
 Variant WideResult(std::string_view utf8);
 // UTF-8 to and from the bytes of a code page.
