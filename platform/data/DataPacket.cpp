@@ -71,6 +71,10 @@ void CheckHeader(TPacketReader& in, TPacketKind& kind, uint8_t& flags) {
   if (k < 1 || k > 3) in.Fail("unknown packet kind");
   kind = static_cast<TPacketKind>(k);
   flags = in.U8("truncated header");
+  uint8_t known = kind == TPacketKind::pkData     ? kPacketAllFetched
+                  : kind == TPacketKind::pkErrors ? kPacketCommitted
+                                                  : 0;
+  if ((flags & ~known) != 0) in.Fail("unknown packet flags");
 }
 
 std::shared_ptr<TPacketMetadata> ReadMetadata(TPacketReader& in, int depth) {
@@ -141,6 +145,15 @@ Variant ReadVariantPayload(TPacketReader& in) {
       if (vt == varInt64 || v < INT32_MIN || v > INT32_MAX) return Variant(static_cast<long long>(v));
       return Variant(static_cast<int>(v));
     }
+  }
+}
+
+bool FitsIntegerType(TFieldType type, int64_t v) {
+  switch (type) {
+    case ftSmallint: return v >= INT16_MIN && v <= INT16_MAX;
+    case ftWord: return v >= 0 && v <= UINT16_MAX;
+    case ftInteger: case ftAutoInc: return v >= INT32_MIN && v <= INT32_MAX;
+    default: return true;
   }
 }
 
@@ -225,6 +238,9 @@ class TPacketDecoder {
     if (value.Tag == TValueTag::vtValue) {
       switch (value.Storage) {
         case TStorageClass::scInt64:
+          value.Int = static_cast<int64_t>(FIn.U64("truncated value"));
+          if (!FitsIntegerType(column.DataType, value.Int)) FIn.Fail("integer out of the column's range");
+          break;
         case TStorageClass::scCurrency:
           value.Int = static_cast<int64_t>(FIn.U64("truncated value"));
           break;

@@ -8,7 +8,8 @@
 //
 //   packet    := "VDPK" | version u16 = 1 | kind u8 | flags u8 | body
 //   kind      := 1 data packet | 2 delta | 3 error list
-//   flags     := bit 0 kPacketAllFetched: a data packet after which the
+//   flags     := these bits, any other is refused:
+//                bit 0 kPacketAllFetched: a data packet after which the
 //                provider has no further records for this request
 //                bit 1 kPacketCommitted: an error list whose apply committed
 //                the changes that are not in the list (otherwise nothing was
@@ -31,7 +32,7 @@
 //                           vtUnchanged for the columns it did not change) |
 //                for each nested column in order: a rowset of delta rows
 //   value     := tag u8 (0 null | 1 value | 2 unchanged) | payload when tag = 1:
-//                  integer kinds          i64
+//                  integer kinds          i64, within the kind's range
 //                  float, date, time      f64
 //                  currency, BCD          i64, ten-thousandths
 //                  boolean                u8 (0 or 1)

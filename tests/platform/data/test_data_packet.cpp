@@ -154,6 +154,7 @@ TEST(DataPacket, MalformedPacketsAreRefusedWithTheirReason) {
       {"signature", [](std::string& s) { s[0] = 'X'; }, "bad signature"},
       {"version", [](std::string& s) { s[4] = 9; }, "unsupported packet version"},
       {"kind", [](std::string& s) { s[6] = 7; }, "unknown packet kind"},
+      {"flags", [](std::string& s) { s[7] = '\x80'; }, "unknown packet flags"},
       {"column count", [](std::string& s) { s[8] = '\xff'; s[9] = '\x7f'; }, "too many columns"},
       {"empty name", [](std::string& s) { s[10] = 0; s[11] = 0; }, "bad column name length"},
       {"column type", [](std::string& s) { s[17] = 99; }, "unknown column type"},
@@ -192,6 +193,8 @@ TEST(DataPacket, ValueTagsAreCheckedAgainstThePacketKind) {
                EDataPacketError) << "unchanged belongs to updates only";
   EXPECT_THROW(DecodePacket(one([](TPacketWriter& w) { w.WriteInt64(1); w.WriteInt64(2); })),
                EDataPacketError) << "an object column holds no value";
+  EXPECT_THROW(DecodePacket(one([](TPacketWriter& w) { w.WriteInt64(int64_t(1) << 40); w.WriteNull(); })),
+               EDataPacketError) << "an integer column holds 32 bits";
 
   TPacketWriter w(TPacketKind::pkDelta, 0, meta);
   w.BeginRowSet();
