@@ -360,3 +360,63 @@ void TStringList::Sort() {
   for (auto& [text, object] : items) Add(text, object);
   EndUpdate();
 }
+
+// ---- TCollection -------------------------------------------------------------
+
+const TClassInfo& TCollectionItem::StaticClassInfo() {
+  static const TClassInfo info = TPublish<TCollectionItem>("TCollectionItem", &TPersistent::StaticClassInfo());
+  return info;
+}
+
+const TClassInfo& TCollection::StaticClassInfo() {
+  static const TClassInfo info = TPublish<TCollection>("TCollection", &TPersistent::StaticClassInfo())
+      .Integer("Count", &TCollection::Count, nullptr);
+  return info;
+}
+
+int TCollectionItem::Index() const {
+  for (int i = 0; i < FCollection->Count(); ++i) {
+    if (FCollection->Items(i) == this) return i;
+  }
+  return -1;
+}
+
+void TCollectionItem::Changed() {
+  if (FCollection) FCollection->Update(this);
+}
+
+TCollection::TCollection() = default;
+TCollection::~TCollection() = default;
+
+TCollectionItem* TCollection::Items(int index) const {
+  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return FItems[static_cast<size_t>(index)].get();
+}
+
+TCollectionItem* TCollection::AddItem() {
+  FItems.emplace_back(CreateItem());
+  Update(nullptr);
+  return FItems.back().get();
+}
+
+void TCollection::Delete(int index) {
+  Items(index);
+  FItems.erase(FItems.begin() + index);
+  Update(nullptr);
+}
+
+void TCollection::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  Update(nullptr);
+}
+
+void TCollection::BeginUpdate() { ++FUpdateCount; }
+
+void TCollection::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::Update(TCollectionItem* item) {
+  if (FUpdateCount == 0 && FChangeHook) FChangeHook(item);
+}

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -170,4 +171,65 @@ class TStringList : public TStrings {
  public:
   // Orders the lines ignoring ASCII case (stable).
   void Sort();
+};
+
+class TCollection;
+
+// One item of a collection (a status panel, a grid column).
+class TCollectionItem : public TPersistent {
+  VEL_PUBLISHED
+ public:
+  explicit TCollectionItem(TCollection* collection) : FCollection(collection) {}
+  TCollection* Collection() const { return FCollection; }
+  // Position in the collection.
+  int Index() const;
+
+ protected:
+  // Tells the collection (and whoever shows it) that this item changed.
+  void Changed();
+
+ private:
+  TCollection* FCollection;
+};
+
+// An ordered list of items of one class that its owner shows.
+class TCollection : public TPersistent {
+  VEL_PUBLISHED
+ public:
+  TCollection();
+  ~TCollection() override;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Raises EListError out of range.
+  TCollectionItem* Items(int index) const;
+  TCollectionItem* AddItem();
+  void Delete(int index);
+  void Clear();
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The owner's hook: an item changed (null: the list itself changed).
+  std::function<void(TCollectionItem*)> FChangeHook;
+  void Update(TCollectionItem* item);
+
+ protected:
+  virtual TCollectionItem* CreateItem() = 0;
+
+ private:
+  std::vector<std::unique_ptr<TCollectionItem>> FItems;
+  int FUpdateCount = 0;
+};
+
+// A point and a rectangle in pixels (Right and Bottom exclusive).
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+};
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
 };

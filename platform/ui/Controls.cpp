@@ -439,6 +439,7 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 void TWinControl::InsertControl(TControl* control) {
   FControls.push_back(control);
   if (auto* win = dynamic_cast<TWinControl*>(control)) FTabList.push_back(win);
+  ControlInserted(control);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -446,6 +447,7 @@ void TWinControl::RemoveControl(TControl* control) {
   if (it != FControls.end()) FControls.erase(it);
   auto tab = std::find(FTabList.begin(), FTabList.end(), control);
   if (tab != FTabList.end()) FTabList.erase(tab);
+  if (!Destroying()) ControlRemoved(control);
 }
 
 void TWinControl::SetTabStop(bool value) {

@@ -323,6 +323,10 @@ class TWinControl : public TControl {
   void SetWidget(QWidget* widget);
   void ApplyFocusPolicy();
   virtual void AlignControls();
+  // A child control arrived or left (containers that keep their own lists
+  // of pages or buttons follow here).
+  virtual void ControlInserted(TControl*) {}
+  virtual void ControlRemoved(TControl*) {}
   // The part of the client area aligned children share (inside a frame or
   // below a caption).
   virtual void AdjustClientRect(int& left, int& top, int& right, int& bottom) const;

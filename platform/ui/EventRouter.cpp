@@ -253,7 +253,7 @@ class TEventRouter : public QObject {
         });
         break;
       case QEvent::MouseMove:
-        if (control->OnMouseMove) DispatchBoundary([&] { control->MouseMove(shift, pos.x(), pos.y()); });
+        DispatchBoundary([&] { control->MouseMove(shift, pos.x(), pos.y()); });
         break;
       default:
         break;

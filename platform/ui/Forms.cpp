@@ -31,6 +31,15 @@ namespace {
 
 TModalObserver* gModalObserver = nullptr;
 
+// Window platforms without a stacking order (offscreen) only complain when
+// asked to raise.
+void RaiseWindow(QWidget* window) {
+  static const bool stacking = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                               QGuiApplication::platformName() != QLatin1String("minimal");
+  if (stacking) window->raise();
+  window->activateWindow();
+}
+
 // The top-level window of a form. It reports the window system's events to
 // the form; the form clears FForm when it goes.
 class TFormWidget : public QWidget {
@@ -136,6 +145,12 @@ TForm::~TForm() {
   }
   if (Application->MainForm() == this) Application->SetMainForm(nullptr);
   Screen->RemoveForm(this);
+  // The menu bar lives in the window, which goes before the menu does.
+  if (FMenu) {
+    FMenu->DetachFromForm();
+    FMenu->RemoveFreeNotification(this);
+    FMenu = nullptr;
+  }
   static_cast<TFormWidget*>(Widget())->FForm = nullptr;
   FActiveControl = nullptr;
   FFocusedControl = nullptr;
@@ -277,10 +292,7 @@ void TForm::SetVisible(bool visible) {
     window->show();
     LayoutWindow();
     Realign();
-    if (FWindowState != wsMinimized) {
-      window->raise();
-      window->activateWindow();
-    }
+    if (FWindowState != wsMinimized) RaiseWindow(window);
     FocusFirst();
   } else {
     DoHide();
@@ -333,8 +345,7 @@ void TForm::ApplyWindowState() {
 
 void TForm::BringToFront() {
   if (!FVisible) return;
-  Widget()->raise();
-  Widget()->activateWindow();
+  RaiseWindow(Widget());
 }
 
 bool TForm::Active() const { return FVisible && Widget()->isActiveWindow(); }

@@ -449,9 +449,13 @@ void TPopupMenu::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == FPopupComponent) FPopupComponent = nullptr;
 }
 
-void TPopupMenu::Popup(int x, int y) {
+QMenu* TPopupMenu::PreparedMenu() {
   Items()->RebuildSubMenu();
-  QMenu* menu = Menu();
+  return Menu();
+}
+
+void TPopupMenu::Popup(int x, int y) {
+  QMenu* menu = PreparedMenu();
   if (!menu) return;
   menu->setFont(ToQFont(*Screen->MenuFont()));
   // OnPopup runs from the menu's aboutToShow.

@@ -179,6 +179,9 @@ class TPopupMenu : public TMenu {
   TComponent* PopupComponent() const { return FPopupComponent; }
   void SetPopupComponent(TComponent* component);
   QMenu* Menu() const;
+  // The menu with its current items, built when needed (a drop-down
+  // button shows it).
+  QMenu* PreparedMenu();
 
   TNotifyEvent OnPopup;
 

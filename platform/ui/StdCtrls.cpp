@@ -97,7 +97,11 @@ void TLabel::SetCaption(const AnsiString& caption) {
 void TLabel::ApplyTexts() {
   auto* label = static_cast<QLabel*>(Widget());
   // Without a control to focus the accelerator mark is only hidden.
-  label->setText(QtText(FFocusControl ? Caption() : StripHotkey(Caption())));
+  QString text = QtText(FFocusControl ? Caption() : StripHotkey(Caption()));
+  // Line breaks arrive as CR LF; Qt breaks lines at LF alone.
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  label->setText(text);
   AdjustSize();
 }
 
@@ -112,9 +116,16 @@ void TLabel::ApplyColor() {
 }
 
 void TLabel::AdjustSize() {
-  if (!FAutoSize || !Widget()) return;
-  QSize hint = Widget()->sizeHint();
-  SetBounds(FLeft, FTop, hint.width(), hint.height());
+  if (FAutoSize && Widget()) SetBounds(FLeft, FTop, FWidth, FHeight);
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+  if (FAutoSize && Widget()) {
+    QSize hint = Widget()->sizeHint();
+    width = hint.width();
+    height = hint.height();
+  }
+  TGraphicControl::SetBounds(left, top, width, height);
 }
 
 void TLabel::SetAutoSize(bool value) {
@@ -208,12 +219,22 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
   });
 }
 
-AnsiString TEdit::Text() const { return AnsiText(static_cast<QLineEdit*>(Widget())->text()); }
+TEdit::~TEdit() { delete FSetShown; }
+
+AnsiString TEdit::Text() const {
+  QString shown = static_cast<QLineEdit*>(Widget())->text();
+  if (FSetShown && shown == *FSetShown) return FSetBytes;
+  return AnsiText(shown);
+}
 
 void TEdit::SetText(const AnsiString& text) {
   auto* edit = static_cast<QLineEdit*>(Widget());
   QString value = QtText(text);
-  if (value == edit->text()) return;
+  bool same = Text() == text;
+  FSetBytes = text;
+  if (!FSetShown) FSetShown = new QString();
+  *FSetShown = value;
+  if (same) return;
   FApplying = true;
   edit->setText(value);
   FApplying = false;
@@ -223,8 +244,12 @@ void TEdit::SetText(const AnsiString& text) {
 void TEdit::CaptureTexts() { FText = Text(); }
 
 void TEdit::ApplyTexts() {
+  QString value = QtText(FText);
+  FSetBytes = FText;
+  if (!FSetShown) FSetShown = new QString();
+  *FSetShown = value;
   FApplying = true;
-  static_cast<QLineEdit*>(Widget())->setText(QtText(FText));
+  static_cast<QLineEdit*>(Widget())->setText(value);
   FApplying = false;
 }
 
@@ -459,12 +484,10 @@ void TComboBox::SetText(const AnsiString& text) {
   auto* combo = static_cast<QComboBox*>(Widget());
   FApplying = true;
   if (FEditable) {
+    // A text of the list selects its item; any other text leaves the
+    // selection as it is, as an edit of the text does.
     int index = FItems->IndexOf(text);
-    if (index >= 0 && FItems->Strings(index) == text) {
-      combo->setCurrentIndex(index);
-    } else {
-      combo->setCurrentIndex(-1);
-    }
+    if (index >= 0 && FItems->Strings(index) == text) combo->setCurrentIndex(index);
     combo->setEditText(QtText(text));
   } else {
     int index = FItems->IndexOf(text);

@@ -37,6 +37,8 @@ class TLabel : public TGraphicControl {
   // The control whose accelerator this label shows; cleared when it goes.
   TWinControl* FocusControl() const { return FFocusControl; }
   void SetFocusControl(TWinControl* control);
+  // An auto-sized label keeps the size of its caption wherever it is put.
+  void SetBounds(int left, int top, int width, int height) override;
 
  protected:
   void ApplyTexts() override;
@@ -61,6 +63,7 @@ class TEdit : public TWinControl {
   VEL_PUBLISHED
  public:
   explicit TEdit(TComponent* owner);
+  ~TEdit() override;
 
   AnsiString Text() const;
   void SetText(const AnsiString& text);
@@ -93,6 +96,10 @@ class TEdit : public TWinControl {
 
  private:
   AnsiString FText;  // valid only while the code page changes
+  // The bytes last put in and the text they showed as: reading an unchanged
+  // text answers the exact bytes, even those the code page cannot show.
+  AnsiString FSetBytes;
+  QString* FSetShown = nullptr;
   int FMaxLength = 0;
   char FPasswordChar = 0;
   TEditCharCase FCharCase = ecNormal;
