@@ -14,14 +14,25 @@ function(velmora_library name)
 endfunction()
 
 # A GoogleTest program registered with CTest. Tests run from the build tree
-# with the offscreen Qt platform so that no display is needed.
+# with the offscreen Qt platform so that no display is needed. ENV names one
+# more setting of their environment as NAME=value (one only: the test
+# discovery splits list-valued properties).
 function(velmora_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "ENV" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velmora_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set(extra)
+  if(T_ENV)
+    string(FIND "${T_ENV}" "=" equals)
+    string(SUBSTRING "${T_ENV}" 0 ${equals} variable)
+    math(EXPR start "${equals} + 1")
+    string(SUBSTRING "${T_ENV}" ${start} -1 value)
+    set(modification "${variable}=set:${value}")
+    set(extra ENVIRONMENT_MODIFICATION "${modification}")
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra} LABELS "${T_LABELS}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
