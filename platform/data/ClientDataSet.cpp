@@ -43,7 +43,7 @@ class TPacketLoader : public TPacketVisitor {
   void OnEndNested(int) override { FFrames.pop_back(); }
   void OnEndRow() override {
     TFrame& f = FFrames.back();
-    f.Table->PostFetched(f.Id, f.Builder->Finish());
+    f.Table->PostFetched(f.Id, f.Builder->Finish(&f.Table->Arena()));
     if (FFrames.size() == 1) ++FRootRows;
   }
 

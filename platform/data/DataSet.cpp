@@ -241,6 +241,9 @@ void TDataSet::RemoveField(TField* field) {
 }
 
 void TDataSet::RebuildFieldIndex() {
+  FNestedFields.clear();
+  for (TField* f : FFields)
+    if (auto* df = dynamic_cast<TDataSetField*>(f)) FNestedFields.push_back(df);
   FFieldIndex.clear();
   for (TField* f : FFields) FFieldIndex.emplace_back(UpperName(f->FieldName()), f);
   // The first field of a name wins, as a lookup by name finds it.
@@ -367,9 +370,8 @@ void TDataSet::RemoveFollower(TDataSet* follower) {
 
 std::vector<TDataSet*> TDataSet::Followers() const {
   std::vector<TDataSet*> result;
-  for (const auto& owned : FOwned)
-    if (auto* df = dynamic_cast<const TDataSetField*>(owned.get()))
-      result.insert(result.end(), df->FFollowers.begin(), df->FFollowers.end());
+  for (const TDataSetField* df : FNestedFields)
+    result.insert(result.end(), df->FFollowers.begin(), df->FFollowers.end());
   return result;
 }
 

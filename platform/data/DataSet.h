@@ -356,6 +356,9 @@ class TDataSet : public TObject {
   void RebuildFieldIndex();
   void CalculateFields();
   Variant ReadField(const TField* field) const;
+  // The stored row a data field's value can be read from in place (browsing
+  // or showing a record), or null when it comes from elsewhere.
+  const TRow* DirectRow(const TField* field) const;
   void WriteField(TField* field, const Variant& value);
   Variant ReadOldValue(const TField* field) const;
   void FieldLayoutChanged() {
@@ -368,6 +371,7 @@ class TDataSet : public TObject {
   std::vector<TField*> FFields;
   std::vector<std::unique_ptr<TField>> FOwned;
   std::vector<std::pair<AnsiString, TField*>> FFieldIndex;  // upper-case names, sorted
+  std::vector<TDataSetField*> FNestedFields;  // the dataset fields among FFields
   TFieldDefs FFieldDefs;
   TIndexDefs FIndexDefs;
   AnsiString FIndexFieldNames;

@@ -326,13 +326,59 @@ bool TDataSet::FindRecord(std::string_view keyFields, const Variant& keyValues,
     for (int k = 0; k + 1 < keyCount; ++k)
       if (IsTextStorage(layout.Storage(keys[k].Column))) indexable = false;
 
+  // The key once, in the form the rows keep their values: the scan below
+  // compares raw slots and bytes, not variants.
+  struct TProbe {
+    int Column;
+    TStorageClass Storage;
+    bool Null, Prefix, CaseInsensitive;
+    std::string_view Bytes;
+    int64_t Int;
+    double Float;
+  };
+  std::vector<TProbe> probes;
+  for (const TIndexKey& k : keys) {
+    TStorageClass storage = layout.Storage(k.Column);
+    bool null = key.IsNull(layout, k.Column);
+    bool text = IsTextStorage(storage) || storage == TStorageClass::scVariant;
+    probes.push_back({k.Column, storage, null, partial && IsTextStorage(storage),
+                      k.CaseInsensitive && storage == TStorageClass::scBytes,
+                      !null && text ? key.Bytes(k.Column) : std::string_view(),
+                      !null && !text ? key.Int(k.Column) : 0,
+                      !null && storage == TStorageClass::scDouble ? key.Float(k.Column) : 0.0});
+  }
   auto matches = [&](uint32_t id) {
     const TRow& row = FTable->Row(id);
-    for (const TIndexKey& k : keys) {
-      bool prefix = partial && IsTextStorage(layout.Storage(k.Column));
-      int r = prefix ? ComparePrefix(layout, row, key, k.Column, k.CaseInsensitive)
-                     : CompareColumn(layout, row, key, k.Column, k.CaseInsensitive);
-      if (r != 0) return false;
+    for (const TProbe& p : probes) {
+      bool null = row.IsNull(layout, p.Column);
+      if (null || p.Null) {
+        if (null != p.Null) return false;
+        continue;
+      }
+      switch (p.Storage) {
+        case TStorageClass::scBytes:
+        case TStorageClass::scWide: {
+          std::string_view value = row.Bytes(p.Column);
+          if (p.Prefix) {
+            if (value.size() < p.Bytes.size()) return false;
+            value = value.substr(0, p.Bytes.size());
+          }
+          if (p.CaseInsensitive ? CompareBytes(value, p.Bytes, true) != 0 : value != p.Bytes)
+            return false;
+          break;
+        }
+        case TStorageClass::scDouble:
+          if (row.Float(p.Column) != p.Float) return false;
+          break;
+        case TStorageClass::scInt64:
+        case TStorageClass::scCurrency:
+        case TStorageClass::scBoolean:
+          if (row.Int(p.Column) != p.Int) return false;
+          break;
+        default:
+          if (CompareColumn(layout, row, key, p.Column, p.CaseInsensitive) != 0) return false;
+          break;
+      }
     }
     return true;
   };

@@ -272,6 +272,13 @@ Variant TDataSet::ReadField(const TField* field) const {
   return FTable->Row(FCurrent).Get(FTable->Layout(), field->FColumn);
 }
 
+const TRow* TDataSet::DirectRow(const TField* field) const {
+  if (!Active() || field->FColumn < 0 || ReadsEditBuffer(FState, FCalcFrom)) return nullptr;
+  if (FDisplayId != kNoRecord) return &FTable->Row(FDisplayId);
+  Sync();
+  return FCurrent == kNoRecord ? nullptr : &FTable->Row(FCurrent);
+}
+
 Variant TDataSet::ReadOldValue(const TField* field) const {
   if (!Active() || field->FColumn < 0 || field->DataType() == ftDataSet) return Variant::Null();
   uint32_t id = Editing(FState) ? FEditId : (Sync(), FCurrent);

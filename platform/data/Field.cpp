@@ -184,6 +184,17 @@ Variant TField::Convert(const Variant& value) const {
 }
 
 AnsiString TField::AsString() const {
+  // Reading a browsed record's text or number needs no variant in between.
+  if (const TRow* row = FDataSet->DirectRow(this)) {
+    const TRowLayout& layout = FDataSet->FTable->Layout();
+    if (row->IsNull(layout, FColumn)) return AnsiString();
+    TStorageClass storage = layout.Storage(FColumn);
+    if (storage == TStorageClass::scBytes && (FDataType == ftString || FDataType == ftFixedChar ||
+                                              FDataType == ftMemo || IsBinaryType(FDataType)))
+      return AnsiString(row->Bytes(FColumn));
+    if (storage == TStorageClass::scInt64 && IsIntegerType(FDataType)) return IntToStr(row->Int(FColumn));
+    if (storage == TStorageClass::scDouble && FDataType == ftFloat) return FloatToStr(row->Float(FColumn));
+  }
   Variant v = Value();
   if (v.IsNull()) return AnsiString();
   switch (FDataType) {
@@ -232,6 +243,11 @@ int32_t TField::AsInteger() const {
 void TField::SetAsInteger(int32_t value) { SetValue(Variant(value)); }
 
 int64_t TField::AsLargeInt() const {
+  if (const TRow* row = FDataSet->DirectRow(this)) {
+    const TRowLayout& layout = FDataSet->FTable->Layout();
+    if (row->IsNull(layout, FColumn)) return 0;
+    if (layout.Storage(FColumn) == TStorageClass::scInt64) return row->Int(FColumn);
+  }
   Variant v = Value();
   if (v.IsNull()) return 0;
   if (v.IsString()) return StrToInt64(Trim(v.AsAnsiString()));
@@ -246,6 +262,13 @@ int64_t TField::AsLargeInt() const {
 void TField::SetAsLargeInt(int64_t value) { SetValue(Variant(static_cast<long long>(value))); }
 
 double TField::AsFloat() const {
+  if (const TRow* row = FDataSet->DirectRow(this)) {
+    const TRowLayout& layout = FDataSet->FTable->Layout();
+    if (row->IsNull(layout, FColumn)) return 0;
+    if (layout.Storage(FColumn) == TStorageClass::scDouble && FDataType == ftFloat)
+      return row->Float(FColumn);
+    if (layout.Storage(FColumn) == TStorageClass::scInt64) return static_cast<double>(row->Int(FColumn));
+  }
   Variant v = Value();
   if (v.IsNull()) return 0;
   if (v.IsString()) return StrToFloat(v.AsAnsiString());

@@ -63,6 +63,8 @@ class TRecordTable {
   std::shared_ptr<const TPacketMetadata> SharedMetadata() const { return FMetadata; }
   const TRowLayout& Layout() const { return FLayout; }
   TRecordTable* Parent() const { return FParent; }
+  // Where rows arriving in packets are kept.
+  TRowArena& Arena() { return FArena; }
   int ParentColumn() const { return FParentColumn; }
   // The table of a nested column's records; null for other columns.
   TRecordTable* Nested(int column) const;
@@ -166,6 +168,7 @@ class TRecordTable {
   TRecordTable* FParent;
   int FParentColumn;
   std::vector<std::unique_ptr<TRecordTable>> FNested;  // per column
+  TRowArena FArena;  // before the records: it outlives their rows
   std::vector<TRecord> FRecords;
   std::deque<TGroup> FGroups;  // by group number; a deque keeps references stable
   std::vector<uint32_t> FChangeLog;

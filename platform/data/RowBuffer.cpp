@@ -9,6 +9,8 @@
 namespace {
 
 constexpr uint32_t kHeader = 8;
+constexpr uint32_t kInArena = 0x80000000u;  // in the size word
+constexpr size_t kArenaChunk = 1 << 20;
 
 uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -53,19 +55,38 @@ TRowLayout::TRowLayout(std::vector<TFieldType> types) : FTypes(std::move(types))
   FFixedSize = kHeader + FNullBytes + 8 * static_cast<uint32_t>(FTypes.size());
 }
 
+// ---- arena -------------------------------------------------------------------------
+
+uint8_t* TRowArena::Allocate(uint32_t size) {
+  size_t aligned = (size_t(size) + 7) & ~size_t(7);
+  if (FChunks.empty() || FUsed + aligned > FCapacity) {
+    FCapacity = std::max(kArenaChunk, aligned);
+    FChunks.push_back(std::make_unique_for_overwrite<uint8_t[]>(FCapacity));
+    FUsed = 0;
+  }
+  uint8_t* p = FChunks.back().get() + FUsed;
+  FUsed += aligned;
+  return p;
+}
+
 // ---- rows --------------------------------------------------------------------------
+
+void TRow::TFree::operator()(uint8_t* data) const {
+  if (!(Load32(data) & kInArena)) delete[] data;
+}
 
 TRow TRow::Clone() const {
   TRow copy;
   if (FData) {
     uint32_t size = ByteSize();
-    copy.FData = std::make_unique_for_overwrite<uint8_t[]>(size);
+    copy.FData.reset(new uint8_t[size]);
     std::memcpy(copy.FData.get(), FData.get(), size);
+    std::memcpy(copy.FData.get(), &size, 4);  // the copy is the heap's
   }
   return copy;
 }
 
-uint32_t TRow::ByteSize() const { return FData ? Load32(FData.get()) : 0; }
+uint32_t TRow::ByteSize() const { return FData ? Load32(FData.get()) & ~kInArena : 0; }
 
 const uint8_t* TRow::Slot(int column) const {
   return FData.get() + Load32(FData.get() + 4) + 8 * static_cast<uint32_t>(column);
@@ -176,14 +197,15 @@ void TRowBuilder::CopyFrom(const TRow& row) {
   }
 }
 
-TRow TRowBuilder::Finish() {
+TRow TRowBuilder::Finish(TRowArena* arena) {
   uint32_t size = FLayout.FixedSize();
   for (const std::string& v : FVar) size += static_cast<uint32_t>(v.size());
   TRow row;
-  row.FData = std::make_unique_for_overwrite<uint8_t[]>(size);
+  row.FData.reset(arena ? arena->Allocate(size) : new uint8_t[size]);
   uint8_t* p = row.FData.get();
   uint32_t slotBase = kHeader + FLayout.NullBytes();
-  std::memcpy(p, &size, 4);
+  uint32_t sizeWord = arena ? size | kInArena : size;
+  std::memcpy(p, &sizeWord, 4);
   std::memcpy(p + 4, &slotBase, 4);
   if (!FNull.empty()) std::memcpy(p + kHeader, FNull.data(), FNull.size());
   uint32_t at = FLayout.FixedSize();

@@ -32,6 +32,19 @@ class TRowLayout {
   uint32_t FFixedSize = 0;  // size word, null bits and slots
 };
 
+// Bump allocation for rows that arrive in bulk (packets): the rows of one
+// table lie side by side, which keeps scans over a hundred thousand of them
+// in the caches. Memory is given back only with the arena.
+class TRowArena {
+ public:
+  uint8_t* Allocate(uint32_t size);
+
+ private:
+  std::vector<std::unique_ptr<uint8_t[]>> FChunks;
+  size_t FUsed = 0;
+  size_t FCapacity = 0;
+};
+
 // One row's values. Move-only; Clone copies. Readers take the layout the row
 // was built with.
 class TRow {
@@ -56,8 +69,12 @@ class TRow {
   friend class TRowBuilder;
   const uint8_t* Slot(int column) const;
 
+  // Frees a row unless an arena owns it (flag bit in the size word).
+  struct TFree {
+    void operator()(uint8_t* data) const;
+  };
   // [u32 byte size][u32 first slot offset][null bits][slots][variable bytes]
-  std::unique_ptr<uint8_t[]> FData;
+  std::unique_ptr<uint8_t[], TFree> FData;
 };
 
 // Assembles rows. Values are given in the column's own representation;
@@ -76,7 +93,8 @@ class TRowBuilder {
   void Set(int column, const Variant& value);
   void CopyFrom(const TRow& row);  // all columns
 
-  TRow Finish();  // the builder is reset afterwards
+  // The builder is reset afterwards. With an arena, the row lives in it.
+  TRow Finish(TRowArena* arena = nullptr);
 
  private:
   const TRowLayout& FLayout;
