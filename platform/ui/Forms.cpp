@@ -553,6 +553,29 @@ TForm* TFormClass::Create(TComponent* owner) const {
   return FCreate(owner);
 }
 
+// ---- TDataModule ----------------------------------------------------------------
+
+const TClassInfo& TDataModule::StaticClassInfo() {
+  static const TClassInfo info = TPublish<TDataModule>("TDataModule", &TComponent::StaticClassInfo())
+      .Event("OnCreate", &TDataModule::OnCreate, "TNotifyEvent")
+      .Event("OnDestroy", &TDataModule::OnDestroy, "TNotifyEvent");
+  return info;
+}
+
+TDataModule::TDataModule(TComponent* owner) : TComponent(owner) { BeginLoading(); }
+
+void TDataModule::AfterConstruction() {
+  EndLoading();
+  if (OnCreate) DispatchBoundary([this] { OnCreate(this); });
+}
+
+void TDataModule::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  if (FDestroyDone) return;
+  FDestroyDone = true;
+  if (OnDestroy) DispatchBoundary([this] { OnDestroy(this); });
+}
+
 // ---- TApplication ----------------------------------------------------------------
 
 const TClassInfo& TApplication::StaticClassInfo() {

@@ -199,6 +199,33 @@ class TFormClass {
   TForm* (*FCreate)(TComponent*) = nullptr;
 };
 
+// A non-visual container of components (datasets, connections) with the
+// same creation protocol as a form: components created in the constructor
+// are loading until Create finishes, then OnCreate runs; Free runs
+// OnDestroy while everything owned is still there.
+class TDataModule : public TComponent {
+  VEL_PUBLISHED
+ public:
+  explicit TDataModule(TComponent* owner);
+
+  template <typename D>
+  static D* Create(TComponent* owner) {
+    D* module = new D(owner);
+    module->AfterConstruction();
+    return module;
+  }
+  void AfterConstruction();
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+ protected:
+  void BeforeDestruction() override;
+
+ private:
+  bool FDestroyDone = false;
+};
+
 // Told when a form's modal loop starts (after OnShow) and ends; the test
 // seam answers dialogs through it.
 class TModalObserver {

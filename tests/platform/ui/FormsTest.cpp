@@ -282,6 +282,43 @@ TEST_F(UiForms, FreeRunsOnDestroyOnceWhileEverythingOwnedIsThere) {
   EXPECT_EQ(destroyed2, 1);
 }
 
+// A data module built in code, as the program's data modules are.
+class TdmSample : public TDataModule {
+  VEL_PUBLISHED
+ public:
+  explicit TdmSample(TComponent* owner) : TDataModule(owner) {
+    auto* part = new TComponent(this);
+    part->SetName("cdsMain");
+    LoadingSeenByPart = part->Loading();
+    OnCreate = MakeEvent<&TdmSample::Created>(this);
+    OnDestroy = MakeEvent<&TdmSample::Destroyed>(this);
+  }
+  void Created(TObject*) { Log.push_back(Loading() ? "create while loading" : "create"); }
+  void Destroyed(TObject*) {
+    if (Note) *Note = "destroy with " + std::to_string(ComponentCount());
+  }
+  bool LoadingSeenByPart = false;
+  std::vector<std::string> Log;
+  std::string* Note = nullptr;
+};
+
+const TClassInfo& TdmSample::StaticClassInfo() {
+  static const TClassInfo info = TPublish<TdmSample>("TdmSample", &TDataModule::StaticClassInfo());
+  return info;
+}
+
+TEST_F(UiForms, DataModulesLoadCreateAndDestroyAsFormsDo) {
+  std::string note;
+  auto* module = TDataModule::Create<TdmSample>(Form);
+  module->Note = &note;
+  EXPECT_TRUE(module->LoadingSeenByPart);
+  EXPECT_EQ(module->Log, (std::vector<std::string>{"create"}));
+  EXPECT_TRUE(module->InheritsFrom("TDataModule"));
+  EXPECT_NE(module->FindComponent("CDSMAIN"), nullptr);
+  Form->Free();
+  EXPECT_EQ(note, "destroy with 1");
+}
+
 TEST_F(UiForms, ShowModalAnswersTheResultOfWhatClosedIt) {
   Tester.AnswerWithButton("btnOK");
   EXPECT_EQ(Form->ShowModal(), mrOk);
