@@ -169,8 +169,10 @@ TMessageForm* CreateMessageDialog(const AnsiString& message, TMsgDlgType type, T
   return form;
 }
 
-int MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons, int) {
-  TMessageForm* form = CreateMessageDialog(message, type, buttons);
+namespace {
+
+// Shows a dialog modally and frees it whatever happens.
+int ShowAndFree(TForm* form) {
   int result = mrCancel;
   try {
     result = form->ShowModal();
@@ -180,6 +182,12 @@ int MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons butto
   }
   form->Free();
   return result;
+}
+
+}  // namespace
+
+int MessageDlg(const AnsiString& message, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+  return ShowAndFree(CreateMessageDialog(message, type, buttons));
 }
 
 namespace {
@@ -218,15 +226,7 @@ class TQtMessageBoxes : public TMessageBoxHandler {
         for (size_t i = 0; i < list.size(); ++i) list[i]->SetDefault(static_cast<int>(i) == defaultIndex);
       }
     }
-    int result = mrCancel;
-    try {
-      result = form->ShowModal();
-    } catch (...) {
-      form->Free();
-      throw;
-    }
-    form->Free();
-    return result;
+    return ShowAndFree(form);
   }
 };
 

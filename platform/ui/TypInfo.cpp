@@ -242,6 +242,12 @@ bool OrdinalFits(const TPropInfo& prop, int64_t value) {
   }
 }
 
+// The property at path when it is of kind (holder receives its object).
+const TPropInfo* FindOfKind(TObject* instance, std::string_view path, TTypeKind kind, TObject*& holder) {
+  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
+  return prop && prop->Kind == kind ? prop : nullptr;
+}
+
 }  // namespace
 
 int64_t GetOrdProp(TObject* instance, std::string_view path) {
@@ -260,43 +266,43 @@ bool SetOrdProp(TObject* instance, std::string_view path, int64_t value) {
 
 AnsiString GetStrProp(TObject* instance, std::string_view path) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  return prop && prop->Kind == tkString ? prop->GetStr(holder) : AnsiString();
+  const TPropInfo* prop = FindOfKind(instance, path, tkString, holder);
+  return prop ? prop->GetStr(holder) : AnsiString();
 }
 
 bool SetStrProp(TObject* instance, std::string_view path, const AnsiString& value) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  if (!prop || prop->Kind != tkString || !prop->SetStr) return false;
+  const TPropInfo* prop = FindOfKind(instance, path, tkString, holder);
+  if (!prop || !prop->SetStr) return false;
   prop->SetStr(holder, value);
   return true;
 }
 
 double GetFloatProp(TObject* instance, std::string_view path) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  return prop && prop->Kind == tkFloat ? prop->GetFloat(holder) : 0.0;
+  const TPropInfo* prop = FindOfKind(instance, path, tkFloat, holder);
+  return prop ? prop->GetFloat(holder) : 0.0;
 }
 
 bool SetFloatProp(TObject* instance, std::string_view path, double value) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  if (!prop || prop->Kind != tkFloat || !prop->SetFloat || !std::isfinite(value)) return false;
+  const TPropInfo* prop = FindOfKind(instance, path, tkFloat, holder);
+  if (!prop || !prop->SetFloat || !std::isfinite(value)) return false;
   prop->SetFloat(holder, value);
   return true;
 }
 
 AnsiString GetEnumProp(TObject* instance, std::string_view path) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  if (!prop || prop->Kind != tkEnumeration) return AnsiString();
+  const TPropInfo* prop = FindOfKind(instance, path, tkEnumeration, holder);
+  if (!prop) return AnsiString();
   return GetEnumName(*prop->Enum, static_cast<int>(prop->GetOrd(holder)));
 }
 
 bool SetEnumProp(TObject* instance, std::string_view path, std::string_view name) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  if (!prop || prop->Kind != tkEnumeration || !prop->SetOrd) return false;
+  const TPropInfo* prop = FindOfKind(instance, path, tkEnumeration, holder);
+  if (!prop || !prop->SetOrd) return false;
   int ordinal = GetEnumValue(*prop->Enum, name);
   if (ordinal < 0) return false;
   prop->SetOrd(holder, ordinal);
@@ -305,43 +311,43 @@ bool SetEnumProp(TObject* instance, std::string_view path, std::string_view name
 
 AnsiString GetSetProp(TObject* instance, std::string_view path, bool brackets) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  if (!prop || prop->Kind != tkSet) return AnsiString();
+  const TPropInfo* prop = FindOfKind(instance, path, tkSet, holder);
+  if (!prop) return AnsiString();
   return SetToString(*prop->Enum, static_cast<uint32_t>(prop->GetOrd(holder)), brackets);
 }
 
 bool SetSetProp(TObject* instance, std::string_view path, std::string_view text) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
+  const TPropInfo* prop = FindOfKind(instance, path, tkSet, holder);
   uint32_t bits = 0;
-  if (!prop || prop->Kind != tkSet || !prop->SetOrd || !StringToSet(*prop->Enum, text, bits)) return false;
+  if (!prop || !prop->SetOrd || !StringToSet(*prop->Enum, text, bits)) return false;
   prop->SetOrd(holder, bits);
   return true;
 }
 
 TObject* GetObjectProp(TObject* instance, std::string_view path) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  return prop && prop->Kind == tkClass ? prop->GetObj(holder) : nullptr;
+  const TPropInfo* prop = FindOfKind(instance, path, tkClass, holder);
+  return prop ? prop->GetObj(holder) : nullptr;
 }
 
 bool SetObjectProp(TObject* instance, std::string_view path, TObject* value) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  if (!prop || prop->Kind != tkClass || !prop->SetObj) return false;
+  const TPropInfo* prop = FindOfKind(instance, path, tkClass, holder);
+  if (!prop || !prop->SetObj) return false;
   return prop->SetObj(holder, value);
 }
 
 TMethod GetMethodProp(TObject* instance, std::string_view path) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  return prop && prop->Kind == tkMethod ? prop->GetMethod(holder) : TMethod();
+  const TPropInfo* prop = FindOfKind(instance, path, tkMethod, holder);
+  return prop ? prop->GetMethod(holder) : TMethod();
 }
 
 bool SetMethodProp(TObject* instance, std::string_view path, const TMethod& value) {
   TObject* holder = nullptr;
-  const TPropInfo* prop = FindPropInfo(instance, path, &holder);
-  if (!prop || prop->Kind != tkMethod) return false;
+  const TPropInfo* prop = FindOfKind(instance, path, tkMethod, holder);
+  if (!prop) return false;
   // An unassigned handler clears any event; an assigned one must be of the
   // event's own type.
   if (value.Assigned() && (!value.Type || *value.Type != *prop->EventType)) return false;
