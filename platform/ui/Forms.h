@@ -7,7 +7,9 @@
 // modal result is set and the close query agrees. Close asks OnCloseQuery,
 // then OnClose decides the action: hide, free (deferred, see Release),
 // minimise or nothing. Free runs OnDestroy first, while every owned component
-// is still there, and then frees them.
+// is still there, and then frees them. (A form deleted without Free skips
+// OnDestroy, as its own parts are already gone when the base would run it;
+// owners free what they own with Free.)
 //
 // With KeyPreview the form sees every key before the focused control:
 // OnKeyDown, OnKeyPress and OnKeyUp; setting the key to 0 consumes it. Before
