@@ -268,6 +268,11 @@ void TDataSet::BindFields() {
                     FieldTypeName(f->FDataType) + " actual: " + FieldTypeName(c.DataType));
     f->FColumn = column;
     bound[column] = true;
+    if (!f->FBound) {
+      f->FBound = true;
+      if (c.Has(caRequired)) f->FRequired = true;
+      if (f->FSize == 0) f->FSize = c.Size;
+    }
   }
   for (size_t i = 0; i < meta.Columns.size(); ++i) {
     if (bound[i]) continue;

@@ -45,9 +45,7 @@ void CheckRange(const TField& field, int64_t value, int64_t low, int64_t high) {
 
 TField::TField(TDataSet* dataSet, TFieldType type, const AnsiString& fieldName, int size,
                TFieldKind kind)
-    : FDataSet(dataSet), FFieldName(fieldName), FDataType(type), FFieldKind(kind), FSize(size) {
-  if (FSize == 0 && (type == ftString || type == ftFixedChar || type == ftWideString)) FSize = 20;
-}
+    : FDataSet(dataSet), FFieldName(fieldName), FDataType(type), FFieldKind(kind), FSize(size) {}
 
 TField::~TField() = default;
 

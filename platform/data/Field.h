@@ -42,7 +42,8 @@ class TField : public TObject {
   TFieldType DataType() const { return FDataType; }
   TFieldKind FieldKind() const { return FFieldKind; }
   bool IsDataField() const { return FFieldKind == TFieldKind::fkData; }
-  // The byte width of a text field (of the database code page).
+  // The byte width of a text field (of the database code page); a declared
+  // field of size 0 takes its column's size when first opened.
   int Size() const { return FSize; }
   void SetSize(int size);  // only while the dataset is closed
   // Position in the dataset's field list (0-based). Setting it moves the
@@ -60,7 +61,9 @@ class TField : public TObject {
   // A read-only field refuses every write, the program's included.
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
-  // Post refuses a null required data field.
+  // Post refuses a null required data field. A column the provider marks
+  // not-null makes its field required when the field first meets it; what
+  // the program sets afterwards stays.
   bool Required() const { return FRequired; }
   void SetRequired(bool required) { FRequired = required; }
   const AnsiString& EditMask() const { return FEditMask; }
@@ -148,6 +151,7 @@ class TField : public TObject {
   int FColumn = -1;         // the data column, or -1
   int FCalcSlot = -1;       // calculated and lookup fields: the slot of their value
   bool FDynamic = false;    // created by the dataset for a column nobody declared
+  bool FBound = false;      // has met its column once (and taken its metadata)
   bool FValidating = false; // inside its own OnValidate
 };
 

@@ -258,3 +258,29 @@ TEST_F(Fields, CalculatedFieldsAreComputedForEveryRecordShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PersistentFields, TakeTheColumnsMetadataOnceAndKeepWhatTheProgramSets) {
+  THeadAndLines data;
+  TField* key = data.Main.AddField(ftString, "MB001");
+  TField* calc = data.Main.AddField(ftInteger, "LINECOUNT", 0, TFieldKind::fkCalculated);
+  data.Open();
+  // Declared fields come first, in their order (the fixture declared qryBody).
+  EXPECT_EQ(data.Main.Fields(1), key);
+  EXPECT_EQ(data.Main.Fields(2), calc);
+  EXPECT_EQ(key->Size(), 20);
+  EXPECT_TRUE(key->Required());
+  EXPECT_TRUE(data.Main.FieldByName("MB002") != nullptr) << "undeclared columns get fields of their own";
+  key->SetRequired(false);  // a key the server numbers
+  data.Main.Close();
+  EXPECT_EQ(data.Main.FindField("MB002"), nullptr);
+  data.Main.Open();
+  EXPECT_FALSE(key->Required());
+  data.Main.Close();
+  data.Main.AddField(ftString, "NOT_IN_PACKET");
+  EXPECT_THROW(data.Main.Open(), EDatabaseError);
+  EXPECT_FALSE(data.Main.Active());
+}
+
+}  // namespace
