@@ -142,13 +142,7 @@ void TDataSet::Open() {
     BindFields();
     FState = dsBrowse;
     AcquireCurrentView();
-    if (FView && FView->Count() > 0) {
-      MoveTo(0);
-      FBof = true;
-      FEof = false;
-    } else {
-      SetEmptyPosition();
-    }
+    PositionAtFirst();
     CalculateFields();
   } catch (...) {
     ReleaseCurrentView();

@@ -330,6 +330,7 @@ class TDataSet : public TObject {
   void SwitchOrder();
   void MoveTo(size_t position);  // no events
   void SetEmptyPosition();
+  void PositionAtFirst();  // no events
   template <typename Move>
   void Scroll(Move move);
   void AfterMove(bool recordChanged);

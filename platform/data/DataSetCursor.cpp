@@ -45,6 +45,16 @@ void TDataSet::SetEmptyPosition() {
   FSyncVersion = FView ? FTable->Version(FGroup) : 0;
 }
 
+void TDataSet::PositionAtFirst() {
+  if (FView && FView->Count() > 0) {
+    MoveTo(0);
+    FBof = true;
+    FEof = false;
+  } else {
+    SetEmptyPosition();
+  }
+}
+
 void TDataSet::MoveTo(size_t position) {
   FPos = position;
   FCurrent = FView->At(position);
@@ -517,13 +527,7 @@ void TDataSet::FollowMaster() {
   ReleaseCurrentView();
   FGroup = group;
   AcquireCurrentView();
-  if (FView && FView->Count() > 0) {
-    MoveTo(0);
-    FBof = true;
-    FEof = false;
-  } else {
-    SetEmptyPosition();
-  }
+  PositionAtFirst();
   CalculateFields();
   NotifyFollowers();
   Fire(AfterScroll, this);
