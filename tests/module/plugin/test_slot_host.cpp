@@ -28,10 +28,13 @@ R CallSlot(TDLLBaseController* controller, int slot, Args... args) {
   return reinterpret_cast<R (*)(TDLLBaseController*, Args...)>(table[slot])(controller, args...);
 }
 
+// The plug-in stays mapped after dlclose, as it does in a real host session:
+// the leak checker at exit can then name the plug-in's own frames, and the
+// plug-in's dynamic thread-locals are not pulled from under it.
 class TPlugin {
  public:
   explicit TPlugin(const char* path) {
-    FHandle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    FHandle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (FHandle) FGetController = reinterpret_cast<TDLLBaseController* (*)()>(dlsym(FHandle, "GetController"));
   }
   ~TPlugin() { if (FHandle) dlclose(FHandle); }
@@ -63,6 +66,9 @@ struct TBuild {
   int hostVersion;
   int mode13;
 };
+
+// Names the build in test listings instead of dumping the struct's bytes.
+void PrintTo(const TBuild& build, std::ostream* out) { *out << build.name; }
 
 class SlotHostTest : public ::testing::TestWithParam<TBuild> {
  protected:
