@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -26,6 +25,7 @@
 #include "appserver/AppServer.h"
 #include "appserver/DemoData.h"
 #include "appserver/ObjectServer.h"
+#include "bench/RatioReporter.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Provider.h"
 #include "platform/net/ObjectClient.h"
@@ -320,27 +320,14 @@ BENCHMARK(BM_Apply200RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Apply200InProcess)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Sessions50Tcp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Keeps each run's time per iteration for the ratio table.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   DatabasePath();
-  TRatioReporter reporter;
+  TRatioReporter reporter(TRatioReporter::RealTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const std::string& a, const std::string& b) {
-    auto x = reporter.Times.find(a), y = reporter.Times.find(b);
-    return x == reporter.Times.end() || y == reporter.Times.end() || y->second == 0 ? 0.0 : x->second / y->second;
-  };
+  auto ratio = [&](const std::string& a, const std::string& b) { return reporter.Ratio(a, b); };
   std::printf("\nratios (time / raw SQLite time of the same rows or statements)\n");
   const char* names[] = {"first", "middle", "last"};
   for (int p = First; p <= Last; ++p) {
@@ -351,7 +338,7 @@ int main(int argc, char** argv) {
   std::printf("  packet cost last / first: in process %.2f, over TCP %.2f, raw %.2f\n",
               ratio("BM_PacketInProcess/2", "BM_PacketInProcess/0"), ratio("BM_PacketTcp/2", "BM_PacketTcp/0"),
               ratio("BM_PacketRawSqlite/2", "BM_PacketRawSqlite/0"));
-  std::printf("  save of 200 lines %6.2f\n", ratio("BM_Apply200InProcess/iterations:30", "BM_Apply200RawSqlite/iterations:30"));
+  std::printf("  save of 200 lines %6.2f\n", ratio("BM_Apply200InProcess", "BM_Apply200RawSqlite"));
   benchmark::Shutdown();
   return 0;
 }

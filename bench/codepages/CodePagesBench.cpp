@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "platform/sys/CodePages.h"
 
 namespace {
@@ -139,29 +140,14 @@ void RegisterBenchmarks() {
           ->Unit(benchmark::kMillisecond);
 }
 
-// Remembers each benchmark's CPU time per iteration for the summary (CPU
-// time, because the machine may be shared with other work).
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) FTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
+// CPU time, because the machine may be shared with other work.
+void PrintRatios(const TRatioReporter& times) {
+  std::printf("\nours / raw iconv, CPU time (same bytes, same run):\n");
+  for (const char* pair : {"GbDecode", "GbEncode", "Big5Decode", "Big5Encode"}) {
+    double ratio = times.Ratio(std::string(pair) + "Ours", std::string(pair) + "Iconv");
+    if (ratio > 0) std::printf("  %-11s %.2f\n", pair, ratio);
   }
-
-  void PrintRatios() const {
-    std::printf("\nours / raw iconv, CPU time (same bytes, same run):\n");
-    for (const char* pair : {"GbDecode", "GbEncode", "Big5Decode", "Big5Encode"}) {
-      const auto ours = FTimes.find(std::string(pair) + "Ours");
-      const auto iconv = FTimes.find(std::string(pair) + "Iconv");
-      if (ours == FTimes.end() || iconv == FTimes.end() || iconv->second <= 0) continue;
-      std::printf("  %-11s %.2f\n", pair, ours->second / iconv->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> FTimes;
-};
+}
 
 }  // namespace
 
@@ -171,7 +157,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

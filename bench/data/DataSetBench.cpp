@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "platform/data/ClientDataSet.h"
 
 namespace {
@@ -414,39 +415,24 @@ void RegisterBenchmarks() {
   }
 }
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        FTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    std::printf("\nours / raw (CPU time, same run), and growth from 10,000 to 100,000 heads\n"
-                "(10 is linear; the raw baseline's growth shows what the memory hierarchy adds):\n");
-    std::printf("  %-26s %10s %10s %12s %12s\n", "operation", "10,000", "100,000", "growth ours",
-                "growth raw");
-    for (const char* set : {"Flat", "Nested"})
-      for (const TOperation& op : kOperations) {
-        double ours[2] = {0, 0}, raw[2] = {0, 0};
-        for (int i = 0; i < 2; ++i) {
-          auto o = FTimes.find(Name(set, op.Name, kSizes[i], "ours"));
-          auto r = FTimes.find(Name(set, op.Name, kSizes[i], "raw"));
-          if (o != FTimes.end()) ours[i] = o->second;
-          if (r != FTimes.end()) raw[i] = r->second;
-        }
-        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        std::printf("  %-26s %10.2f %10.2f %12.2f %12.2f\n", (std::string(set) + "/" + op.Name).c_str(),
-                    ratio(ours[0], raw[0]), ratio(ours[1], raw[1]), ratio(ours[1], ours[0]),
-                    ratio(raw[1], raw[0]));
+void PrintRatios(const TRatioReporter& times) {
+  std::printf("\nours / raw (CPU time, same run), and growth from 10,000 to 100,000 heads\n"
+              "(10 is linear; the raw baseline's growth shows what the memory hierarchy adds):\n");
+  std::printf("  %-26s %10s %10s %12s %12s\n", "operation", "10,000", "100,000", "growth ours",
+              "growth raw");
+  for (const char* set : {"Flat", "Nested"})
+    for (const TOperation& op : kOperations) {
+      double ours[2], raw[2];
+      for (int i = 0; i < 2; ++i) {
+        ours[i] = times.Time(Name(set, op.Name, kSizes[i], "ours"));
+        raw[i] = times.Time(Name(set, op.Name, kSizes[i], "raw"));
       }
-  }
-
- private:
-  std::map<std::string, double> FTimes;
-};
+      auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+      std::printf("  %-26s %10.2f %10.2f %12.2f %12.2f\n", (std::string(set) + "/" + op.Name).c_str(),
+                  ratio(ours[0], raw[0]), ratio(ours[1], raw[1]), ratio(ours[1], ours[0]),
+                  ratio(raw[1], raw[0]));
+    }
+}
 
 }  // namespace
 
@@ -456,7 +442,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }
