@@ -6,6 +6,8 @@
 //   velmora-appserver --create-demo-database [items]
 //                                             fill the configured database
 //                                             with the demo data and exit
+//   velmora-appserver --check                 ask the running daemon of this
+//                                             installation for a first packet
 #include <signal.h>
 
 #include <cstdio>
@@ -15,6 +17,9 @@
 
 #include "appserver/DemoData.h"
 #include "appserver/ServerSettings.h"
+#include "platform/data/DataPacket.h"
+#include "platform/data/Provider.h"
+#include "platform/net/ObjectClient.h"
 
 namespace {
 
@@ -24,6 +29,30 @@ int CreateDemoDatabase(const TServerSettings& settings, int items) {
   options.Items = items;
   GenerateDemoData(*db, options);
   std::printf("velmora-appserver: demo database %s with %d items\n", settings.Server.Database.DatabasePath.c_str(), items);
+  return 0;
+}
+
+// Does what a module does first, over the wire: connects a session for
+// program AMLM01 and fetches the first packet of items. Exits 0 only when the
+// daemon answered all of it.
+int Check(const TServerSettings& settings) {
+  std::string address = settings.Server.Network.Address;
+  if (address == "0.0.0.0") address = "127.0.0.1";
+  TClientOptions options;
+  options.Secret = settings.Server.Secret;
+  Variant app = CreateRemoteObject(address, settings.Server.Network.Port, "AppSv01S.Class1", options);
+  int answer = app.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger();
+  if (answer != 0) {
+    std::fprintf(stderr, "velmora-appserver: Connect answered %d\n", answer);
+    return 1;
+  }
+  TDispatchProviderServer providers(app);
+  int32_t records = 0;
+  TDataPacket packet = DecodePacket(providers.GetRecords("pvdMain", 40, records, kGetRecordsReset));
+  std::printf("velmora-appserver: %s:%u answered: session for AMLM01, %d items in the first packet",
+              address.c_str(), settings.Server.Network.Port, static_cast<int>(packet.Rows.Rows.size()));
+  if (!packet.Rows.Rows.empty()) std::printf(", the first %s", VarToStr(packet.Rows.Rows[0].Values[0]).c_str());
+  std::printf("\n");
   return 0;
 }
 
@@ -61,8 +90,9 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "--create-demo-database") == 0)
       return CreateDemoDatabase(settings, argc > 2 ? std::max(1, std::atoi(argv[2])) : 200);
+    if (argc > 1 && std::strcmp(argv[1], "--check") == 0) return Check(settings);
     if (argc > 1) {
-      std::fprintf(stderr, "usage: velmora-appserver [--create-demo-database [items]]\n");
+      std::fprintf(stderr, "usage: velmora-appserver [--create-demo-database [items] | --check]\n");
       return 2;
     }
     return Serve(settings);

@@ -106,6 +106,17 @@ class Daemon : public ::testing::Test {
     return seen;
   }
 
+  // velmora-appserver --check: its exit code; what it printed must fit it.
+  int Check() {
+    int out = -1;
+    std::string seen;
+    int code = Wait(Start({"--check"}, out));
+    ReadUntil(out, "\n", seen);
+    close(out);
+    EXPECT_EQ(seen.find("20 items in the first packet") != std::string::npos, code == 0) << seen;
+    return code;
+  }
+
   static int Wait(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -136,11 +147,13 @@ TEST_F(Daemon, ServesTheDemoInstallationAndStopsOnSigterm) {
     Variant services = CreateRemoteObject("127.0.0.1", FPort, "ServicesS.Class1");
     EXPECT_EQ(services.Invoke("Connect", VarArrayOf({"QM", "DEMO", "DEMO"})).AsInteger(), 0);
   }
+  EXPECT_EQ(Check(), 0);
   kill(daemon, SIGTERM);
   EXPECT_NE(ReadUntil(out, "stopped", seen).find("stopped"), std::string::npos) << seen;
   EXPECT_EQ(Wait(daemon), 0);
   close(out);
   EXPECT_THROW(CreateRemoteObject("127.0.0.1", FPort, "AppSv01S.Class1"), EOleError);
+  EXPECT_EQ(Check(), 1);
 }
 
 TEST_F(Daemon, RefusesToListenBeyondLoopbackWithoutASecret) {
