@@ -215,6 +215,19 @@ int64_t Variant::AsInt64() const {
   }
 }
 
+uint64_t Variant::AsUInt64() const {
+  const Variant& v = Deref();
+  if (v.FType == varUInt64) return v.FUInt64;
+  int64_t value;
+  try {
+    value = AsInt64();
+  } catch (const EVariantError&) {
+    CastError("UInt64");
+  }
+  if (value < 0) CastError("UInt64");
+  return static_cast<uint64_t>(value);
+}
+
 int32_t Variant::AsInteger() const {
   int64_t value;
   try {

@@ -126,6 +126,9 @@ class Variant {
   // (null, an array, a dispatch reference, or a text that is not a number).
   int32_t AsInteger() const;
   int64_t AsInt64() const;
+  // The full unsigned range of varUInt64; other kinds as AsInt64, refusing
+  // negative values.
+  uint64_t AsUInt64() const;
   double AsDouble() const;
   bool AsBoolean() const;
   WordBool AsWordBool() const { return AsBoolean() ? kWordTrue : kWordFalse; }

@@ -664,6 +664,7 @@ void TPacketWriter::WriteVariant(const Variant& value) {
       PutU16(type);
       PutU64(static_cast<uint64_t>(v.AsInt64()));
       return;
+    case varUInt64: PutU16(varUInt64); PutU64(v.AsUInt64()); return;
     default:
       throw EVariantError(std::string("A variant of type (") + VarTypeName(type) +
                           ") cannot be stored in a data packet");

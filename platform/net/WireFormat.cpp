@@ -102,7 +102,7 @@ void TWireWriter::Value(const Variant& input) {
     case p64:
       if (type == varDouble || type == varDate) F64(type == varDate ? v.AsDateTime() : v.AsDouble());
       else if (type == varCurrency) U64(static_cast<uint64_t>(v.AsCurrencyUnits()));
-      else if (type == varUInt64) U64(std::stoull(v.AsAnsiString()));
+      else if (type == varUInt64) U64(v.AsUInt64());
       else U64(static_cast<uint64_t>(v.AsInt64()));
       break;
     case pText: Bytes(v.AsAnsiString()); break;

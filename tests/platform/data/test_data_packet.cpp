@@ -62,6 +62,26 @@ TEST(DataPacket, DataPacketRoundTripsWithNestedLines) {
   EXPECT_TRUE(out.Rows.Rows[1].Nested[7].Rows.empty());
 }
 
+// Every variant kind the decoder accepts must encode again: an unsigned
+// 64-bit value beyond the signed range was once decoded and then refused.
+TEST(DataPacket, VariantColumnKeepsUnsigned64BitValues) {
+  TDataPacket p;
+  p.Metadata.Columns = {{"ANY", ftVariant, 0, 0, nullptr}};
+  for (unsigned long long value : {0ull, 1ull << 63, ~0ull}) {
+    TPacketRow row;
+    row.Values = {Variant(value)};
+    row.Nested.resize(1);
+    p.Rows.Rows.push_back(row);
+  }
+  TDataPacket out = DecodePacket(EncodePacket(p));
+  ASSERT_EQ(out.Rows.Rows.size(), 3u);
+  for (size_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(out.Rows.Rows[r].Values[0].Type(), varUInt64) << r;
+    EXPECT_EQ(out.Rows.Rows[r].Values[0].AsUInt64(), p.Rows.Rows[r].Values[0].AsUInt64()) << r;
+  }
+  EXPECT_THROW(Variant(-1).AsUInt64(), EVariantError);
+}
+
 TEST(DataPacket, DeltaKeepsChangeKindsOriginalsAndUnchangedColumns) {
   TDataPacket d;
   d.Kind = TPacketKind::pkDelta;
