@@ -182,6 +182,25 @@ TEST_P(SlotHostTest, DestroyingTheControllerClosesTheForm) {
   EXPECT_EQ(Lines({"form:close", "notify:320", "form:destroy", "notify:304"}), Journal());
 }
 
+// The host owns the controller and may destroy it inside CN_CLOSE or
+// CN_DESTROY of a CloseForm it called by slot; the sanitizer build checks
+// that the plug-in touches nothing afterwards.
+TEST_P(SlotHostTest, HostDestroysTheControllerInsideANotification) {
+  for (int32_t destroyOn : {CN_CLOSE, CN_DESTROY}) {
+    SCOPED_TRACE(destroyOn);
+    TDLLBaseController* owned = plugin.GetController();
+    owned->FAppObject = MakeHostApp(GetParam().hostVersion);
+    TDestroyingHost owner(destroyOn);
+    owned->FOnNotify = owner.Handler();
+    Variant params = HostParams();
+    ASSERT_EQ(0, CallSlot<int32_t>(owned, slotOpenForm, static_cast<const Variant*>(&params)));
+    Journal().clear();
+    CallSlot<void>(owned, slotCloseForm, 0);
+    EXPECT_TRUE(owner.Destroyed);
+    EXPECT_EQ(Lines({"form:close", "notify:320", "form:destroy", "notify:304"}), Journal());
+  }
+}
+
 TEST_P(SlotHostTest, WrongHostVersionReachesTheHostAsAnError) {
   controller->FAppObject = MakeHostApp(5000);
   Variant params = HostParams();
