@@ -9,6 +9,7 @@
 
 #include "module/plugin/DLLBaseCtrller.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/ui/UITesting.h"
 #include "tests/module/plugin/HostDoubles.h"
 
 // The journal the plug-in's test form writes to (found by name at run time).
@@ -201,16 +202,26 @@ TEST_P(SlotHostTest, HostDestroysTheControllerInsideANotification) {
   }
 }
 
-TEST_P(SlotHostTest, WrongHostVersionReachesTheHostAsAnError) {
-  controller->FAppObject = MakeHostApp(5000);
+// The host owns the application, and the test seam answers its dialogs:
+// the plug-in's version-check boxes are real dialogs, shown in order, before
+// the error reaches the host.
+TEST_P(SlotHostTest, WrongHostVersionShowsTwoBoxesThenTheError) {
+  const std::string tooOld = "TesselWorkCenter version too old,please update.";
+  const std::string tooOldFinal = "TesselWorkCenter version too old,please update!";
+  TUiTester seam([](const std::string& message) { ADD_FAILURE() << message; });
+  seam.AnswerModal(mrOk);
+  seam.AnswerModal(mrOk);
+  controller->FAppObject = MakeHostApp(7999);
   Variant params = HostParams();
   try {
     CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params));
     ADD_FAILURE() << "the host version was accepted";
   } catch (const Exception& e) {
-    EXPECT_EQ("TesselWorkCenter version too old,please update!TesselWorkCenter version too old,please update.",
-              e.Message());
+    EXPECT_EQ(tooOldFinal + tooOld, e.Message());
   }
+  std::vector<std::string> texts;
+  for (const TShownDialog& dialog : seam.Shown()) texts.push_back(dialog.Text);
+  EXPECT_EQ(Lines({tooOld, tooOldFinal}), texts);
   EXPECT_TRUE(Journal().empty());
 }
 
