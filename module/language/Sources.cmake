@@ -1,0 +1,4 @@
+list(APPEND MODULE_SOURCES
+  language/LangCommon.cpp
+  language/TranslatorU.cpp
+)
