@@ -1,4 +1,5 @@
 list(APPEND MODULE_SOURCES
   language/LangCommon.cpp
   language/TranslatorU.cpp
+  language/CodeConverter.cpp
 )
