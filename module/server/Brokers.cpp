@@ -55,6 +55,17 @@ AnsiString TextOf(const Variant& V) {
 
 AnsiString ElementText(const Variant& V, int32_t Index) { return TextOf(ElementAt(V, Index)); }
 
+// The text a service answered; an array or an object in its place is
+// logged and read as "".
+AnsiString AnswerText(std::string_view Operation, const Variant& V) {
+  const Variant& value = V.Deref();
+  if (value.IsArray() || value.IsDispatch()) {
+    WriteAlertLog("Brokers-" + AnsiString(Operation), "the answer is not a text", "D");
+    return AnsiString();
+  }
+  return VarToStr(value);
+}
+
 // Text in single quotes, embedded quotes doubled.
 AnsiString Quoted(const AnsiString& Text) {
   AnsiString result = "'";
@@ -109,6 +120,11 @@ std::vector<TButton*> DialogButtons(TForm* Dialog) {
 }
 
 }  // namespace
+
+const TClassInfo& TBrokers::StaticClassInfo() {
+  static const TClassInfo info = TPublish<TBrokers>("TBrokers", &TComponent::StaticClassInfo());
+  return info;
+}
 
 TBrokers::TBrokers(TComponent* Owner)
     : TComponent(Owner),
@@ -296,9 +312,9 @@ void TBrokers::QueryMaxSeq(TDataSet* DataSet, const AnsiString& Table, AnsiStrin
   Seq = "unKnow";
   if (!HoldsObject(FValidator)) return;
   try {
-    if (!DataSet) throw Exception("no dataset");
     // Every name is followed by ",": the last token is empty.
     const int count = std::max(CountTokens(Fields, ",") - 1, 0);
+    if (count > 0 && !DataSet) throw Exception("no dataset for the fields " + Fields);
     Variant values = VarArrayCreate({0, count - 1});
     AnsiString rest = Fields;
     for (int i = 0; i < count; ++i) {
@@ -311,8 +327,10 @@ void TBrokers::QueryMaxSeq(TDataSet* DataSet, const AnsiString& Table, AnsiStrin
     if (FValidator
             .Invoke("QueryMaxSeq", Variant::ByRef(table), Variant::ByRef(fields), Variant::ByRef(values),
                     Variant::ByRef(extra), Variant::ByRef(program), Variant::ByRef(database), Variant::ByRef(seq))
-            .AsBoolean())
-      Seq = TextOf(seq);
+            .AsBoolean()) {
+      if (seq.IsArray() || seq.IsDispatch()) throw Exception("the sequence answered is not a text");
+      Seq = VarToStr(seq);
+    }
   } catch (const std::exception& e) {
     LogFailure("QueryMaxSeq", Table + ": " + ErrorText(e));
     Seq = "unKnow";
@@ -354,7 +372,7 @@ void TBrokers::LookupF2(const AnsiString& Table, const AnsiString& TypeCode, Var
 void TBrokers::ShowInputDay(bool Flag, const AnsiString& DateText, AnsiString& Result) {
   Result.clear();
   if (!HoldsObject(FF2Window)) return;
-  Result = TextOf(FF2Window.Invoke("ShowInputDay", VarArrayOf({Flag, DateText, FDatabase})));
+  Result = AnswerText("ShowInputDay", FF2Window.Invoke("ShowInputDay", VarArrayOf({Flag, DateText, FDatabase})));
 }
 
 void TBrokers::GetPhrase(const AnsiString& Text, AnsiString& Result) {
@@ -364,7 +382,7 @@ void TBrokers::GetPhrase(const AnsiString& Text, AnsiString& Result) {
   const Variant answer = FF2Window.Invoke("GetPhrase2", FUserCode, FCompanyCode,
                                           Variant(static_cast<long long>(OwnerHandle())), Variant::ByRef(text));
   if (answer.AsInteger() < 0) return;
-  Result = TextOf(text);
+  Result = AnswerText("GetPhrase", text);
 }
 
 void TBrokers::ShowCharacters(int Kind, bool Flag, const AnsiString& User, const AnsiString& Company,
@@ -387,7 +405,7 @@ void TBrokers::Calculate(const AnsiString& Text, AnsiString& Result) {
   if (!HoldsObject(FF2Window)) return;
   try {
     Variant text(Text);
-    Result = TextOf(FF2Window.Invoke("GetCalcValue", Variant::ByRef(text),
+    Result = AnswerText("Calculate", FF2Window.Invoke("GetCalcValue", Variant::ByRef(text),
                                      Variant(static_cast<long long>(OwnerHandle()))));
   } catch (const std::exception& e) {
     LogFailure("Calculate", ErrorText(e));
@@ -407,7 +425,7 @@ void TBrokers::GetMessageText(const AnsiString& MsgType, const AnsiString& Code,
   if (answer.Type() == varOleStr)
     Text = WideToAnsi(answer.AsWideString(), 936);
   else
-    Text = TextOf(answer);
+    Text = AnswerText("GetMessageText", answer);
 }
 
 // The coded message:
