@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "module/environment/LibStrs.h"
+#include "module/language/LangCommon.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/sys/CodePages.h"
@@ -15,11 +16,6 @@
 IBrokerOwner::~IBrokerOwner() = default;
 
 namespace {
-
-// Simplified to traditional Chinese for a traditional interface. Stands in
-// for the language table conversion until that lands: the system's
-// conversion, which keeps every character the traditional code page holds.
-AnsiString GbToBig5(const AnsiString& Text) { return WideToAnsi(AnsiToWide(Text, 936), 950); }
 
 bool HoldsObject(const Variant& V) {
   try {
@@ -156,7 +152,7 @@ AnsiString TBrokers::SystemCodePageText() const {
 int TBrokers::LanguageMode() const { return Form() ? Form()->LanguageMode() : 0; }
 
 AnsiString TBrokers::ForLanguage(const AnsiString& Text) const {
-  return LanguageMode() == 2 ? GbToBig5(Text) : Text;
+  return LanguageMode() == 2 ? LangGBToBig5(Text) : Text;
 }
 
 void TBrokers::SetSystemParam(const AnsiString& Name, const AnsiString& Value) {
@@ -482,7 +478,7 @@ int TBrokers::ShowCodedDialog(const AnsiString& Text, const AnsiString& MsgType,
     for (TButton* button : buttons) {
       if (InterfaceCodePage() != "437") {
         const AnsiString caption = ButtonCaption(button->Name());
-        button->SetCaption(traditional ? GbToBig5(caption) : caption);
+        button->SetCaption(traditional ? LangGBToBig5(caption) : caption);
       }
       button->SetDefault(button->Name() == defaultName);
       if (button->Default()) button->SetTabOrder(0);
