@@ -55,11 +55,8 @@ AnsiString ElementText(const Variant& V, int32_t Index) { return TextOf(ElementA
 // logged and read as "".
 AnsiString AnswerText(std::string_view Operation, const Variant& V) {
   const Variant& value = V.Deref();
-  if (value.IsArray() || value.IsDispatch()) {
-    WriteAlertLog("Brokers-" + AnsiString(Operation), "the answer is not a text", "D");
-    return AnsiString();
-  }
-  return VarToStr(value);
+  if (value.IsArray() || value.IsDispatch()) LogFailure(Operation, "the answer is not a text");
+  return TextOf(value);
 }
 
 // Text in single quotes, embedded quotes doubled.
@@ -128,6 +125,7 @@ TBrokers::TBrokers(TComponent* Owner)
       FServices{TBrokerService::Validator, TBrokerService::F2Window, TBrokerService::Counter},
       FServerData(new TStringList) {}
 
+// The services go before the application object that handed them out.
 TBrokers::~TBrokers() {
   FF2Window.Clear();
   FValidator.Clear();
