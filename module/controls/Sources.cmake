@@ -4,4 +4,5 @@ list(APPEND MODULE_SOURCES
   controls/F2Button.cpp
   controls/DBLabel.cpp
   controls/QmrEdit.cpp
+  controls/FDBGrid.cpp
 )

@@ -14,6 +14,8 @@ TfrmControls::TfrmControls(TComponent* owner) : TForm(owner) {
   cboState = Make<TQmDBComboBox>("cboState", pnlHead, 400, 32);
   cbTopRow = Make<TQmComboBox>("cbTopRow", pnlHead, 400, 64);
   edOther = Make<TEdit>("edOther", pnlHead, 400, 100);
+  gdItems = Make<TFDBGrid>("gdItems", this, 0, 160);
+  gdItems->SetBounds(0, 160, 560, 220);
   SetMessageHandler(WM_F2REQUEST, MakeEvent<&TfrmControls::F2Request>(this));
 }
 

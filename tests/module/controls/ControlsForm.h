@@ -8,6 +8,7 @@
 #include "ItemTable.h"
 #include "UiTestSupport.h"
 #include "module/controls/DBLabel.h"
+#include "module/controls/FDBGrid.h"
 #include "module/controls/F2Button.h"
 #include "module/controls/ImageLibrary.h"
 #include "module/controls/QmrEdit.h"
@@ -34,6 +35,7 @@ class TfrmControls : public TForm {
   TQmDBComboBox* cboState;
   TQmComboBox* cbTopRow;
   TEdit* edOther;
+  TFDBGrid* gdItems;
   std::vector<std::string> Requests;  // names of the controls F2 was asked for
 
  private:
