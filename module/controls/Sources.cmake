@@ -5,4 +5,10 @@ list(APPEND MODULE_SOURCES
   controls/DBLabel.cpp
   controls/QmrEdit.cpp
   controls/FDBGrid.cpp
+  controls/BtChkBox.cpp
+  controls/FDbChkBox.cpp
+  controls/ChkList.cpp
+  controls/QmRadioButton.cpp
+  controls/QMCheckBox.cpp
+  controls/ExtPage.cpp
 )

@@ -116,6 +116,18 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap, bool transparent, int so
   FData->Painter->drawImage(x, y, image);
 }
 
+void TCanvas::DrawSymbol(int x, int y, int height, char32_t symbol) {
+  if (height <= 0) return;
+  QPainter& p = *FData->Painter;
+  QFont font = ToQFont(*FFont);
+  font.setPixelSize(height);
+  p.save();
+  p.setFont(font);
+  p.setPen(ToQColor(FFont->Color()));
+  p.drawText(QRect(x, y, height, height), Qt::AlignCenter, QString::fromUcs4(&symbol, 1));
+  p.restore();
+}
+
 void TCanvas::DrawFocusRect(const TRect& rect) {
   QPainter& p = *FData->Painter;
   p.save();

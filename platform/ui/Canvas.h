@@ -65,6 +65,9 @@ class TCanvas {
   // glyph strip), starting at sourceLeft.
   void Draw(int x, int y, const TBitmap& bitmap, bool transparent = false, int sourceLeft = 0,
             int sourceWidth = -1);
+  // One Unicode symbol (a check mark, an arrow) in the canvas font's face,
+  // sized to fit height pixels, with its top-left corner at (x, y).
+  void DrawSymbol(int x, int y, int height, char32_t symbol);
   // A dotted frame, as keyboard focus is shown.
   void DrawFocusRect(const TRect& rect);
   int TextWidth(const AnsiString& text) const;
