@@ -18,6 +18,11 @@ cat > "$demo/demo.env" <<ENV
 export QMR_REGISTRY="$demo/registry.ini"
 export QMR_CLASSES="$demo/classes.conf"
 ENV
+# The language table of traditional-Chinese message texts, generated from the
+# same conversion the forms use.
+if [ ! -f "$demo/Language" ] && [ -x "$build/scripts/language-table/velmora-language-table" ]; then
+  "$build/scripts/language-table/velmora-language-table" "$demo/Language"
+fi
 if [ ! -f "$demo/demo.db" ]; then
   QMR_REGISTRY="$demo/registry.ini" "$build/appserver/velmora-appserver" --create-demo-database "$items"
 fi
