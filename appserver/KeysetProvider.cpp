@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "appserver/DemoSchema.h"
 #include "appserver/ServerText.h"
 #include "platform/sys/Exceptions.h"
 
@@ -10,6 +11,20 @@ namespace {
 
 // Lines of this many heads are read with one statement.
 constexpr size_t kLineBatch = 400;
+
+// Whether an ordering expression is a number column of the head table or a
+// table named before the dot.
+bool NumericColumn(const TProgramDef& program, const std::string& expression) {
+  size_t dot = expression.find('.');
+  std::string table = dot == std::string::npos ? program.HeadTable : expression.substr(0, dot);
+  std::string column = dot == std::string::npos ? expression : expression.substr(dot + 1);
+  for (const TTableDef& t : DemoTables())
+    if (SameText(t.Name, table)) {
+      const TColumnDef* c = t.Find(column);
+      return c && c->Numeric;
+    }
+  return false;
+}
 
 }  // namespace
 
@@ -49,14 +64,16 @@ Variant TKeysetProvider::DataRequest(const Variant& data) {
   bool hasKey = false;
   for (auto& item : order) {
     hasKey = hasKey || SameText(item.Expression, key) || SameText(item.Expression, p.HeadKey);
-    // Nulls sort with empty texts, so that the keyset comparison below never
-    // meets a null.
-    item.Expression = "coalesce(" + item.Expression + ",'')";
+    // Nulls sort with empty texts (or zero for a number column), so that the
+    // keyset comparison below never meets a null.
+    item.Expression = "coalesce(" + item.Expression + (NumericColumn(p, item.Expression) ? ",0)" : ",'')");
   }
   if (!hasKey) order.push_back({key, false});
   // Check the request now, so that a bad condition is the request's error.
-  FSession.Db().PrepareGuarded("SELECT 1 " + From() + (condition.empty() ? "" : " WHERE (" + condition + ")"),
-                               FSession.Readable());
+  FSession.Db()
+      .PrepareGuarded("SELECT 1 " + From() + (condition.empty() ? "" : " WHERE (" + condition + ")") + " LIMIT 0",
+                      FSession.Readable())
+      ->Step();
   FCondition = condition;
   FOrder = std::move(order);
   FLastKey.clear();
