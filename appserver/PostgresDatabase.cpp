@@ -187,6 +187,8 @@ class TPgConnection : public TDbConnection {
       FConn = nullptr;
       throw EDbError("Cannot connect to " + settings.Describe() + ": " + why);
     }
+    // Server notices ("role is already a member") are not errors.
+    PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
     std::string role;
     for (char c : settings.ReaderRole) role += c == '"' ? std::string("\"\"") : std::string(1, c);
     FSetRole = "SET LOCAL ROLE \"" + role + "\"";

@@ -76,7 +76,7 @@ const std::string& DatabasePath() {
 
 TServerConfig Config() {
   TServerConfig c;
-  c.DatabasePath = DatabasePath();
+  c.Db.Path = DatabasePath();
   return c;
 }
 

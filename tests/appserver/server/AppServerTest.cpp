@@ -213,7 +213,8 @@ TEST_P(AppServer, TheSecondOfTwoConcurrentEditsIsRefusedAndTheFirstStands) {
   };
   TErrorPacket result;
   ASSERT_EQ(save(first, a, "FIRST", result), 0);
-  ASSERT_GT(save(second, b, "SECOND", result), 0);
+  // With no error allowed the apply stops at the first refusal.
+  ASSERT_EQ(save(second, b, "SECOND", result), 1);
   EXPECT_FALSE(result.Committed);
   bool namesTheLine = false;
   for (const TReconcileErrorInfo& e : result.Errors)
