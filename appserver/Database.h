@@ -88,6 +88,9 @@ class TDbStatement {
   virtual std::string ColumnName(int index) const = 0;
   // index is 0-based.
   virtual TDbValue Column(int index) const = 0;
+  // The same into a value whose text keeps its capacity, for reading many
+  // rows into reused buffers.
+  virtual void ColumnInto(int index, TDbValue& value) const { value = Column(index); }
 };
 
 // What a guarded statement may read.

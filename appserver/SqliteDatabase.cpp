@@ -116,6 +116,25 @@ class TSqliteStatement : public TDbStatement {
     return name ? name : "";
   }
 
+  void ColumnInto(int index, TDbValue& value) const override {
+    switch (sqlite3_column_type(FStmt, index)) {
+      case SQLITE_INTEGER:
+        value.Kind = TDbValue::Integer;
+        value.Int = sqlite3_column_int64(FStmt, index);
+        break;
+      case SQLITE_FLOAT:
+        value.Kind = TDbValue::Real;
+        value.Real_ = sqlite3_column_double(FStmt, index);
+        break;
+      case SQLITE_NULL: value.Kind = TDbValue::Null; break;
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, index));
+        value.Kind = TDbValue::Text;
+        value.Str.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(FStmt, index)));
+      }
+    }
+  }
+
   TDbValue Column(int index) const override {
     switch (sqlite3_column_type(FStmt, index)) {
       case SQLITE_INTEGER: return TDbValue::Of(static_cast<int64_t>(sqlite3_column_int64(FStmt, index)));
