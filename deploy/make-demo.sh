@@ -23,6 +23,11 @@ cat > "$demo/demo.env" <<ENV
 export QMR_REGISTRY="$demo/registry.ini"
 export QMR_CLASSES="$demo/classes.conf"
 ENV
+# The language table of traditional-Chinese message texts, generated from the
+# same conversion the forms use.
+if [ ! -f "$demo/Language" ] && [ -x "$build/scripts/language-table/velmora-language-table" ]; then
+  "$build/scripts/language-table/velmora-language-table" "$demo/Language"
+fi
 
 if [ "$kind" = postgresql ]; then
   : "${VELMORA_PG_HOST:?name the PostgreSQL server in VELMORA_PG_HOST}" "${VELMORA_PG_PORT:=5432}" "${VELMORA_PG_USER:=velmora}"
