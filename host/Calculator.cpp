@@ -34,7 +34,7 @@ class TParser {
   bool AtEnd() const { return FPos >= FText.size(); }
 
   void Skip() {
-    while (!AtEnd() && (FText[FPos] == ' ' || FText[FPos] == '\t' || FText[FPos] == ',')) ++FPos;
+    while (!AtEnd() && (FText[FPos] == ' ' || FText[FPos] == '\t')) ++FPos;
   }
 
   // The operator at the cursor as one of "+-*/()" (the multiplication and
@@ -132,7 +132,13 @@ class TParser {
 
 }  // namespace
 
-TCalculation Calculate(std::string_view expression) { return TParser(expression).Run(); }
+TCalculation Calculate(std::string_view expression) {
+  // Thousands separators carry no meaning for the value.
+  std::string text;
+  for (char c : expression)
+    if (c != ',') text += c;
+  return TParser(text).Run();
+}
 
 std::string FormatCalculated(double value) {
   char buffer[64];
