@@ -13,6 +13,26 @@ function(velmora_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# A platform library: shared, so that a process holds exactly one copy of it
+# whoever links it (host, plug-ins, server, tests). Everything it defines is
+# visible: window handles, the event routing, the class registry and the
+# message-box seam are process-wide state that every library reaches. All
+# platform libraries land in one folder that the others find through their
+# $ORIGIN-relative run path.
+function(velmora_platform_library name)
+  add_library(${name} SHARED ${ARGN})
+  velmora_warnings(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET default
+    C_VISIBILITY_PRESET default
+    VISIBILITY_INLINES_HIDDEN OFF
+    LIBRARY_OUTPUT_DIRECTORY ${VELMORA_LIBRARY_DIR}
+    INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
 # A GoogleTest program registered with CTest. Tests run from the build tree
 # with the offscreen Qt platform so that no display is needed. ENV names one
 # more setting of their environment as NAME=value (one only: the test

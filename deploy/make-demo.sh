@@ -27,6 +27,11 @@ ENV
 if [ -f "$demo/demo.db" ] && ! sqlite3 "$demo/demo.db" "SELECT 1 FROM QMRPW LIMIT 1" >/dev/null 2>&1; then
   rm -f "$demo/demo.db"
 fi
+# The language table of traditional-Chinese message texts, generated from the
+# same conversion the forms use.
+if [ ! -f "$demo/Language" ] && [ -x "$build/scripts/language-table/velmora-language-table" ]; then
+  "$build/scripts/language-table/velmora-language-table" "$demo/Language"
+fi
 if [ ! -f "$demo/demo.db" ]; then
   QMR_REGISTRY="$demo/registry.ini" "$build/appserver/velmora-appserver" --create-demo-database "$items"
 fi

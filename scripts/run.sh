@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target Amlm01C_current Amlm01C_older velmora-appserver AppSv01S
+cmake --build --preset default -j "$(nproc)" --target Amlm01C_current Amlm01C_older velmora-appserver AppSv01S velmora-language-table
 for plugin in build/default/plugins/Amlm01C_{current,older}/libAmlm01C.so; do
   echo "== $plugin exports:"
   nm -D --defined-only "$plugin" | c++filt | sed 's/^/   /'

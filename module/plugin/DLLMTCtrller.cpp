@@ -50,10 +50,26 @@ AnsiString ThisModuleFileName() {
   return name;
 }
 
-TDLLMTCtrller::TDLLMTCtrller() = default;
+TDLLMTCtrller::TDLLMTCtrller() : FLifetime(std::make_shared<char>()) {}
 
 TDLLMTCtrller::~TDLLMTCtrller() {
-  if (FForm) CloseForm(0);
+  if (!FForm) return;
+  if (FPendingCloseAction && !FClosingByController) {
+    // Destroyed by the host from inside the form's own close event: the form
+    // carries on with its close once the event returns, so it frees itself
+    // then, with its own handlers back.
+    RestoreFormEvents();
+    *FPendingCloseAction = TCloseAction::caFree;
+    FForm = nullptr;
+    return;
+  }
+  // Destroyed from inside the close notification of CloseForm: the host has
+  // been told of the close once already.
+  if (FPendingCloseAction) {
+    FreeForm();
+    return;
+  }
+  CloseForm(0);
 }
 
 void TDLLMTCtrller::GetVersion(WideString& Version) {
@@ -77,6 +93,7 @@ void TDLLMTCtrller::SetVisible(WordBool Value) {
 THandle TDLLMTCtrller::GetHandle() { return FForm ? FForm->WindowHandle() : 0; }
 
 void TDLLMTCtrller::CheckHostVersion() {
+  AnsiString reason;
   try {
     if constexpr (kOlderHost) {
       int version = FAppObject.Invoke("DependencyVersion").AsInteger();
@@ -94,10 +111,22 @@ void TDLLMTCtrller::CheckHostVersion() {
         throw Exception(kHostTooOld);
       }
     }
+    return;
   } catch (const std::exception& e) {
-    ShowMessage(kHostTooOldFinal);
-    throw Exception(AnsiString(kHostTooOldFinal) + e.what());
+    reason = e.what();
+  } catch (...) {
+    // Whatever the host object throws, the host hears of a refused version.
   }
+  ShowMessage(kHostTooOldFinal);
+  throw Exception(AnsiString(kHostTooOldFinal) + reason);
+}
+
+void TDLLMTCtrller::AcceptForm() {
+  CheckHostVersion();
+  FForm->SetHostAppObject(FAppObject);
+  DoCreated();
+  ChainFormEvents();
+  FFormAccepted = true;
 }
 
 void TDLLMTCtrller::ChainFormEvents() {
@@ -111,24 +140,26 @@ void TDLLMTCtrller::ChainFormEvents() {
   FForm->SetOnClose(MakeEvent<&TDLLMTCtrller::DoClose>(this));
 }
 
+void TDLLMTCtrller::RestoreFormEvents() {
+  FForm->SetOnShow(FOldOnShow);
+  FForm->SetOnHide(FOldOnHide);
+  FForm->SetOnDestroy(FOldOnDestroy);
+  FForm->SetOnClose(FOldOnClose);
+}
+
 int32_t TDLLMTCtrller::OpenForm(const Variant& Param) {
   Variant param(Param);
   int32_t result = -1;
-  // Events are chained only for a form created by this call: chaining an
-  // existing form again would save the controller's own hooks as the form's
-  // handlers and make them call themselves.
-  bool created = false;
   if (!FForm) {
     if (!frmRozudorClass)
       throw Exception(AnsiString("QMR DLL Internal Error :") + '\r' + "Not Assign \"frmRozudorClass\" varible");
     FForm = frmRozudorClass();
     FForm->SetModuleFileName(ThisModuleFileName());
-    CheckHostVersion();
-    FForm->SetHostAppObject(FAppObject);
-    DoCreated();
-    created = true;
   }
-  if (created) ChainFormEvents();
+  // A form is accepted once: the version check runs until it passes (a
+  // refused form is never initialised), and the events are chained only
+  // then, so that the saved handlers never point back at the controller.
+  if (!FFormAccepted) AcceptForm();
   if (FForm->InitFromHost(param)) result = 0;
   return result;
 }
@@ -165,7 +196,9 @@ int32_t TDLLMTCtrller::SetOpenMode(int32_t Mode, int32_t Rights, const Variant& 
 
 void TDLLMTCtrller::ShowModalForm(Variant& Return) {
   if (!FForm) return;
+  std::weak_ptr<void> alive = Lifetime();
   FForm->ShowModal();
+  if (alive.expired()) return;
   // The form may have freed itself while it was shown; its destroy event has
   // then copied the return value into FReturnValue already.
   Return = FForm ? FForm->FReturnValue : FReturnValue;
@@ -174,17 +207,28 @@ void TDLLMTCtrller::ShowModalForm(Variant& Return) {
 
 void TDLLMTCtrller::CloseForm(int32_t NoCloseEvent) {
   if (!FForm || FForm->IsDestroying()) return;
-  if (NoCloseEvent == 0) {
+  // A form the host version check refused was never reported to the host,
+  // so its end is not reported either.
+  if (NoCloseEvent == 0 && FFormAccepted) {
+    std::weak_ptr<void> alive = Lifetime();
     TCloseAction scratch = TCloseAction::caNone;
+    FClosingByController = true;
     DoClose(FForm, scratch);
+    // The host destroyed the controller, and with it the form.
+    if (alive.expired()) return;
+    FClosingByController = false;
+    // The close handler may itself have freed the form.
+    if (!FForm || FForm->IsDestroying()) return;
   }
-  // The close handler may itself have freed the form.
-  if (!FForm || FForm->IsDestroying()) return;
+  FreeForm();
+}
+
+void TDLLMTCtrller::FreeForm() {
   THostedForm* form = FForm;
+  // An accepted form's destroy event clears the reference; a refused one
+  // has no chained events.
+  if (!FFormAccepted) FForm = nullptr;
   form->Free();
-  // A form whose events were never chained (its opening failed) does not
-  // report its destruction; the controller must not keep pointing at it.
-  FForm = nullptr;
 }
 
 int32_t TDLLMTCtrller::GetLoginInfo(Variant& Info) {
@@ -211,16 +255,25 @@ void TDLLMTCtrller::DoHide(TObject* Sender) {
 }
 
 void TDLLMTCtrller::DoDestroy(TObject* Sender) {
-  if (FForm) {
-    FReturnCode = FForm->FReturnCode;
-    FReturnValue = FForm->FReturnValue;
-    if (FOldOnDestroy) FOldOnDestroy(Sender);
-    TDLLBaseController::DoDestroy(Sender);
-  }
+  // Everything is settled before the host hears of it: the host may destroy
+  // the controller inside the notification.
+  THostedForm* form = FForm;
   FForm = nullptr;
+  FFormAccepted = false;
+  if (!form) return;
+  FReturnCode = form->FReturnCode;
+  FReturnValue = form->FReturnValue;
+  if (FOldOnDestroy) FOldOnDestroy(Sender);
+  TDLLBaseController::DoDestroy(Sender);
 }
 
 void TDLLMTCtrller::DoClose(TObject* Sender, TCloseAction& Action) {
   if (FOldOnClose) FOldOnClose(Sender, Action);
+  std::weak_ptr<void> alive = Lifetime();
+  TCloseAction* outer = FPendingCloseAction;
+  FPendingCloseAction = &Action;
   TDLLBaseController::DoClose(Sender, Action);
+  // The host may have destroyed the controller inside the notification.
+  if (alive.expired()) return;
+  FPendingCloseAction = outer;
 }

@@ -3,6 +3,8 @@
 // hides it, and reports the form's life-cycle events back to the host.
 #pragma once
 
+#include <memory>
+
 #include "module/plugin/DLLBaseCtrller.h"
 #include "module/plugin/HostedForm.h"
 
@@ -17,7 +19,8 @@ class TDLLMTCtrller : public TDLLBaseController {
   THandle GetHandle() override;
   // Creates and initialises the form (hidden); answers 0 when the form's
   // InitFromHost accepted the parameters, -1 otherwise. Raises towards the
-  // host for a missing form class or an unacceptable host version.
+  // host for a missing form class or an unacceptable host version; a form
+  // the host version check refused is checked again by the next call.
   int32_t OpenForm(const Variant& Param) override;
   int32_t SetParams(const Variant& Param) override;
   int32_t SetOpenMode(int32_t Mode, int32_t Rights, const Variant& ModeParam) override;
@@ -40,7 +43,23 @@ class TDLLMTCtrller : public TDLLBaseController {
 
  private:
   void CheckHostVersion();
+  void AcceptForm();
   void ChainFormEvents();
+  void RestoreFormEvents();
+  // Frees the form without a close event; the host may destroy the
+  // controller inside the destroy notification.
+  void FreeForm();
+  // Expires when the controller is destroyed: the host owns it and may
+  // destroy it from inside any notification.
+  std::weak_ptr<void> Lifetime() const { return FLifetime; }
+
+  std::shared_ptr<void> FLifetime;
+  // The form passed the host version check and its events are chained.
+  bool FFormAccepted = false;
+  // While the form's close event is being notified: its close action, and
+  // whether CloseForm (not the form itself) is closing it.
+  TCloseAction* FPendingCloseAction = nullptr;
+  bool FClosingByController = false;
 };
 
 // The form's permission element for each host permission bit (1, 2, 4, ...).

@@ -206,14 +206,8 @@ std::vector<AnsiString> TIniFile::ReadSectionValues(std::string_view section) co
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
-  const AnsiString sectionName = Trim(section);
-  const AnsiString keyName = Trim(ident);
-  if (sectionName.empty() || HasLineBreak(section) || AnsiFind(sectionName, "]") != kNotFound)
-    RaiseBadText(FFileName, "section name", section);
-  if (keyName.empty() || HasLineBreak(ident) || keyName[0] == '[' || keyName[0] == ';' ||
-      AnsiFind(keyName, "=") != kNotFound)
-    RaiseBadText(FFileName, "key name", ident);
-  if (HasLineBreak(value)) RaiseBadText(FFileName, "value", value);
+  const AnsiString sectionName = CheckedSection(section);
+  const AnsiString keyName = CheckedKey(ident, value);
 
   Refresh();
   TLine keyLine = ParseLine(keyName + "=" + AnsiString(value));
@@ -230,6 +224,44 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
     int insertAt = SectionEnd(header);
     while (insertAt > header + 1 && Trim(FLines[insertAt - 1].Text).empty()) --insertAt;
     FLines.insert(FLines.begin() + insertAt, std::move(keyLine));
+  }
+  Save();
+}
+
+AnsiString TIniFile::CheckedSection(std::string_view section) const {
+  AnsiString name = Trim(section);
+  if (name.empty() || HasLineBreak(section) || AnsiFind(name, "]") != kNotFound)
+    RaiseBadText(FFileName, "section name", section);
+  return name;
+}
+
+AnsiString TIniFile::CheckedKey(std::string_view ident, std::string_view value) const {
+  AnsiString name = Trim(ident);
+  if (name.empty() || HasLineBreak(ident) || name[0] == '[' || name[0] == ';' ||
+      AnsiFind(name, "=") != kNotFound)
+    RaiseBadText(FFileName, "key name", ident);
+  if (HasLineBreak(value)) RaiseBadText(FFileName, "value", value);
+  return name;
+}
+
+void TIniFile::WriteSection(std::string_view section,
+                            const std::vector<std::pair<AnsiString, AnsiString>>& values) {
+  const AnsiString sectionName = CheckedSection(section);
+  std::vector<TLine> lines{ParseLine("[" + sectionName + "]")};
+  for (const auto& [ident, value] : values) lines.push_back(ParseLine(CheckedKey(ident, value) + "=" + value));
+
+  Refresh();
+  const int header = FindSection(sectionName);
+  if (header < 0) {
+    if (!FLines.empty() && !Trim(FLines.back().Text).empty()) FLines.push_back(ParseLine(""));
+    FLines.insert(FLines.end(), lines.begin(), lines.end());
+  } else {
+    // In the old section's place, keeping the blank lines that separate it
+    // from the next one.
+    int end = SectionEnd(header);
+    while (end > header + 1 && Trim(FLines[end - 1].Text).empty()) --end;
+    FLines.erase(FLines.begin() + header, FLines.begin() + end);
+    FLines.insert(FLines.begin() + header, lines.begin(), lines.end());
   }
   Save();
 }

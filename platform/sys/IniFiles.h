@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/SysTypes.h"
@@ -57,6 +58,11 @@ class TIniFile {
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
   void WriteBool(std::string_view section, std::string_view ident, bool value);
+  // Replaces the whole section (created at the end when missing) with these
+  // keys in this order, in one rewrite of the file: a failure leaves the old
+  // file as it was.
+  void WriteSection(std::string_view section,
+                    const std::vector<std::pair<AnsiString, AnsiString>>& values);
   // Removes the section's header and every line up to the next section.
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view ident);
@@ -78,6 +84,10 @@ class TIniFile {
   };
 
   void Refresh() const;
+  // The trimmed name; raise EIniFileException for names and values that
+  // would break the line structure.
+  AnsiString CheckedSection(std::string_view section) const;
+  AnsiString CheckedKey(std::string_view ident, std::string_view value) const;
   static TLine ParseLine(std::string_view text);
   // Index of the section header, or -1.
   int FindSection(std::string_view section) const;

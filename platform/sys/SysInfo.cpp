@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/sys/FileUtils.h"
@@ -44,7 +45,9 @@ AnsiString GetModuleFileName(const void* address) {
   Dl_info info {};
   if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return AnsiString();
   const AnsiString name = info.dli_fname;
-  if (name.front() == PathDelim) return name;
+  // A library found through a relative run path is named with its "..":
+  // a module's name is its plain full path.
+  if (name.front() == PathDelim) return std::filesystem::path(name).lexically_normal().string();
   // The program itself is named as it was started ("./bin/host"), which
   // depends on the folder it was started from; its full name is known.
   const AnsiString program = ProgramFileName();

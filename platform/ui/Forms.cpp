@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/sys/MessageBoxes.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/StdCtrls.h"
@@ -588,6 +589,13 @@ const TClassInfo& TApplication::StaticClassInfo() {
 }
 
 TApplication::TApplication() : TComponent(nullptr) {}
+
+void TApplication::Initialize() {
+  EnsureQtApplication();
+  if (FInitialized) return;
+  FInitialized = true;
+  InstallQtMessageBoxes();
+}
 
 void TApplication::SetShowHint(bool value) {
   if (!value) CancelHint();

@@ -247,6 +247,12 @@ class TApplication : public TComponent {
  public:
   TApplication();
 
+  // The program that owns the application (the host, a stand-alone run)
+  // calls this once at start: it creates the Qt application object when
+  // the program has none and shows the runtime's message boxes as dialogs
+  // from then on, for every library of the process.
+  void Initialize();
+
   int HintPause() const { return FHintPause; }
   void SetHintPause(int ms) { FHintPause = ms; }
   int HintHidePause() const { return FHintHidePause; }
@@ -291,6 +297,7 @@ class TApplication : public TComponent {
   AnsiString FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
+  bool FInitialized = false;
 };
 
 // The screen: forms, the global cursor and the fonts menus, hints and icons

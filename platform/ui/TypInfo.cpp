@@ -188,13 +188,36 @@ void TPersistent::Assign(TPersistent* source) {
 
 // ---- Property by name ------------------------------------------------------
 
+namespace {
+
+std::vector<TClassInfoResolver>& Resolvers() {
+  static std::vector<TClassInfoResolver> resolvers;
+  return resolvers;
+}
+
+}  // namespace
+
+void RegisterClassInfoResolver(TClassInfoResolver resolver) {
+  auto& resolvers = Resolvers();
+  if (std::find(resolvers.begin(), resolvers.end(), resolver) == resolvers.end()) resolvers.push_back(resolver);
+}
+
+const TClassInfo* ClassInfoOf(TObject* instance) {
+  if (!instance) return nullptr;
+  if (auto* persistent = dynamic_cast<TPersistent*>(instance)) return &persistent->ClassInfo();
+  for (TClassInfoResolver resolver : Resolvers()) {
+    if (const TClassInfo* info = resolver(instance)) return info;
+  }
+  return nullptr;
+}
+
 const TPropInfo* FindPropInfo(TObject* instance, std::string_view path, TObject** holder) {
   TObject* current = instance;
   while (current) {
-    auto* persistent = dynamic_cast<TPersistent*>(current);
-    if (!persistent) return nullptr;
+    const TClassInfo* info = ClassInfoOf(current);
+    if (!info) return nullptr;
     size_t dot = path.find('.');
-    const TPropInfo* prop = persistent->ClassInfo().FindProp(path.substr(0, dot));
+    const TPropInfo* prop = info->FindProp(path.substr(0, dot));
     if (!prop) return nullptr;
     if (dot == std::string_view::npos) {
       if (holder) *holder = current;

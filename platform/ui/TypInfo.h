@@ -321,6 +321,15 @@ class TPublish {
 // ---- Property by name ----------------------------------------------------
 // Names may be paths through class-typed properties: "Font.Charset".
 
+// Classes outside the persistent hierarchy (the data layer's fields) publish
+// their properties through a resolver: it answers the table of an object it
+// knows, or null. Registering the same resolver twice keeps one.
+using TClassInfoResolver = const TClassInfo* (*)(TObject* instance);
+void RegisterClassInfoResolver(TClassInfoResolver resolver);
+// The published table of an object: a persistent's own, else a resolver's;
+// null for an object without published properties.
+const TClassInfo* ClassInfoOf(TObject* instance);
+
 // The property named by path and the object that holds its last step; null
 // when the object has no such property.
 const TPropInfo* FindPropInfo(TObject* instance, std::string_view path, TObject** holder = nullptr);

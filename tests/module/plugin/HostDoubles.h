@@ -28,6 +28,24 @@ class THostNotifications {
   TControllerNotifyEvent Handler() { return MakeEvent<&THostNotifications::OnNotify>(this); }
 };
 
+// A host that destroys the controller when it hears one notification, as a
+// host that owns the controller may; it destroys it once.
+class TDestroyingHost {
+ public:
+  explicit TDestroyingHost(int32_t code) : FCode(code) {}
+  void OnNotify(int32_t Code, TDLLBaseController* Controller) {
+    Journal().push_back("notify:" + std::to_string(Code));
+    if (Code != FCode || Destroyed) return;
+    Destroyed = true;
+    delete Controller;
+  }
+  TControllerNotifyEvent Handler() { return MakeEvent<&TDestroyingHost::OnNotify>(this); }
+  bool Destroyed = false;
+
+ private:
+  int32_t FCode;
+};
+
 class TRecordedMessages : public TMessageBoxHandler {
  public:
   TRecordedMessages() { FPrevious = SetMessageBoxHandler(this); }

@@ -162,13 +162,106 @@ TEST_F(ControllerTest, HostVersionCheck) {
   }
 }
 
-TEST_F(ControllerTest, UnchainedFormIsReleasedWithTheController) {
+TEST_F(ControllerTest, HostObjectThrowingAnythingIsRefused) {
+  auto* app = new TDispatchObject;
+  app->DefineProperty("DependencyVersion", [](TVariantArgs) -> Variant { throw 42; });
+  controller->FAppObject = Variant(static_cast<TAutoObject*>(app));
+  try {
+    controller->OpenForm(HostParams());
+    ADD_FAILURE() << "the version was accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(kHostTooOldFinal, e.Message());
+  }
+  EXPECT_EQ(Lines{kHostTooOldFinal}, messages.Texts);
+  EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(ControllerTest, RefusedFormIsReleasedWithTheControllerUnreported) {
   controller->FAppObject = MakeHostApp(1);
   EXPECT_THROW(controller->OpenForm(HostParams()), Exception);
   Journal().clear();
   controller.reset();  // must free the form once and not touch it again
-  EXPECT_EQ(Lines({"notify:320", "form:destroy"}), Journal());
+  // The host never heard of the form, so it hears of no close or destroy;
+  // the form's own destroy handler runs.
+  EXPECT_EQ(Lines({"form:destroy"}), Journal());
   EXPECT_EQ(nullptr, LastTestForm());
+}
+
+TEST_F(ControllerTest, OpenFormAfterARefusedVersionChecksAgain) {
+  controller->FAppObject = MakeHostApp(kGoodVersion + 1000);
+  EXPECT_THROW(controller->OpenForm(HostParams()), Exception);
+  messages.Texts.clear();
+  EXPECT_THROW(controller->OpenForm(HostParams()), Exception);
+  EXPECT_EQ(2u, messages.Texts.size()) << "the second call shows the boxes again";
+  EXPECT_TRUE(Form().FInitParam.IsEmpty()) << "a refused form is never initialised";
+  EXPECT_TRUE(Journal().empty());
+
+  // Once the host answers the right version the same form is accepted, and
+  // its events are chained once.
+  controller->FAppObject = MakeHostApp(kGoodVersion);
+  EXPECT_EQ(0, controller->OpenForm(HostParams()));
+  EXPECT_EQ(0, controller->OpenForm(HostParams()));
+  EXPECT_EQ(Lines{"notify:256"}, Journal());
+  Journal().clear();
+  controller->SetVisible(kWordTrue);
+  controller->CloseForm(0);
+  EXPECT_EQ(Lines({"form:show", "notify:272", "form:front", "form:close", "notify:320", "form:destroy",
+                   "notify:304"}),
+            Journal());
+}
+
+// The host owns the controller and may destroy it inside CN_CLOSE or
+// CN_DESTROY, whoever started the close. Nothing is touched afterwards (the
+// sanitizer build checks that), the form goes exactly once and CN_CLOSE is
+// sent once.
+TEST_F(ControllerTest, HostDestroysTheControllerInsideANotification) {
+  struct Case {
+    const char* name;
+    int32_t destroyOn;
+    void (*act)(TDLLMTCtrller*);
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"CloseForm, on close", CN_CLOSE, [](TDLLMTCtrller* c) { c->CloseForm(0); },
+       {"form:close", "notify:320", "form:destroy", "notify:304"}},
+      {"CloseForm, on destroy", CN_DESTROY, [](TDLLMTCtrller* c) { c->CloseForm(0); },
+       {"form:close", "notify:320", "form:destroy", "notify:304"}},
+      {"user closes a freeing form, on close", CN_CLOSE,
+       [](TDLLMTCtrller* c) { static_cast<TTestForm*>(c->FForm)->UserClose(); },
+       {"form:close", "notify:320", "form:destroy"}},
+      {"user closes a hiding form, on close", CN_CLOSE,
+       [](TDLLMTCtrller* c) {
+         auto* form = static_cast<TTestForm*>(c->FForm);
+         form->FCloseAction = TCloseAction::caHide;
+         form->UserClose();
+       },
+       {"form:close", "notify:320", "form:destroy"}},
+      {"user closes a freeing form, on destroy", CN_DESTROY,
+       [](TDLLMTCtrller* c) { static_cast<TTestForm*>(c->FForm)->UserClose(); },
+       {"form:close", "notify:320", "form:destroy", "notify:304"}},
+      {"modal show, on destroy", CN_DESTROY, [](TDLLMTCtrller* c) { Variant r; c->ShowModalForm(r); },
+       {"form:show", "notify:272", "form:hide", "notify:288", "form:close", "notify:320", "form:destroy",
+        "notify:304"}},
+      {"modal show freed by the user, on close", CN_CLOSE,
+       [](TDLLMTCtrller* c) {
+         static_cast<TTestForm*>(c->FForm)->FModalUser = TTestForm::TModalUser::FreeTheForm;
+         Variant r;
+         c->ShowModalForm(r);
+       },
+       {"form:show", "notify:272", "form:close", "notify:320", "form:destroy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    TDestroyingHost owner(c.destroyOn);
+    controller->FOnNotify = owner.Handler();
+    TDLLMTCtrller* owned = controller.release();
+    c.act(owned);
+    EXPECT_TRUE(owner.Destroyed);
+    EXPECT_EQ(c.expected, Journal());
+    EXPECT_EQ(nullptr, LastTestForm()) << "the form is gone";
+    SetUp();
+  }
 }
 
 TEST_F(ControllerTest, NotificationOrder) {

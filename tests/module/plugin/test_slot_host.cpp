@@ -9,6 +9,7 @@
 
 #include "module/plugin/DLLBaseCtrller.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/ui/UITesting.h"
 #include "tests/module/plugin/HostDoubles.h"
 
 // The journal the plug-in's test form writes to (found by name at run time).
@@ -182,16 +183,45 @@ TEST_P(SlotHostTest, DestroyingTheControllerClosesTheForm) {
   EXPECT_EQ(Lines({"form:close", "notify:320", "form:destroy", "notify:304"}), Journal());
 }
 
-TEST_P(SlotHostTest, WrongHostVersionReachesTheHostAsAnError) {
-  controller->FAppObject = MakeHostApp(5000);
+// The host owns the controller and may destroy it inside CN_CLOSE or
+// CN_DESTROY of a CloseForm it called by slot; the sanitizer build checks
+// that the plug-in touches nothing afterwards.
+TEST_P(SlotHostTest, HostDestroysTheControllerInsideANotification) {
+  for (int32_t destroyOn : {CN_CLOSE, CN_DESTROY}) {
+    SCOPED_TRACE(destroyOn);
+    TDLLBaseController* owned = plugin.GetController();
+    owned->FAppObject = MakeHostApp(GetParam().hostVersion);
+    TDestroyingHost owner(destroyOn);
+    owned->FOnNotify = owner.Handler();
+    Variant params = HostParams();
+    ASSERT_EQ(0, CallSlot<int32_t>(owned, slotOpenForm, static_cast<const Variant*>(&params)));
+    Journal().clear();
+    CallSlot<void>(owned, slotCloseForm, 0);
+    EXPECT_TRUE(owner.Destroyed);
+    EXPECT_EQ(Lines({"form:close", "notify:320", "form:destroy", "notify:304"}), Journal());
+  }
+}
+
+// The host owns the application, and the test seam answers its dialogs:
+// the plug-in's version-check boxes are real dialogs, shown in order, before
+// the error reaches the host.
+TEST_P(SlotHostTest, WrongHostVersionShowsTwoBoxesThenTheError) {
+  const std::string tooOld = "TesselWorkCenter version too old,please update.";
+  const std::string tooOldFinal = "TesselWorkCenter version too old,please update!";
+  TUiTester seam([](const std::string& message) { ADD_FAILURE() << message; });
+  seam.AnswerModal(mrOk);
+  seam.AnswerModal(mrOk);
+  controller->FAppObject = MakeHostApp(7999);
   Variant params = HostParams();
   try {
     CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params));
     ADD_FAILURE() << "the host version was accepted";
   } catch (const Exception& e) {
-    EXPECT_EQ("TesselWorkCenter version too old,please update!TesselWorkCenter version too old,please update.",
-              e.Message());
+    EXPECT_EQ(tooOldFinal + tooOld, e.Message());
   }
+  std::vector<std::string> texts;
+  for (const TShownDialog& dialog : seam.Shown()) texts.push_back(dialog.Text);
+  EXPECT_EQ(Lines({tooOld, tooOldFinal}), texts);
   EXPECT_TRUE(Journal().empty());
 }
 

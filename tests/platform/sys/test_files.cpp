@@ -39,6 +39,8 @@ TEST(FileUtils, CreatesFoldersAndAppendsLines) {
   EXPECT_FALSE(AppendLineToFile(deep, "into a folder"));
 }
 
+void AddressInThisProgram() {}
+
 TEST(SysInfo, PlatformFacts) {
   EXPECT_FALSE(GetUserName().empty());
   const AnsiString host = GetHostProgramFolder();
@@ -47,8 +49,12 @@ TEST(SysInfo, PlatformFacts) {
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   EXPECT_EQ(host + ExtractFileName(self), self);
-  // This test program holds the address of its own function.
-  EXPECT_EQ(GetModuleFileName(reinterpret_cast<const void*>(&GetUserName)), self);
+  // An address names the file that holds it: this program, or the platform
+  // library by its plain full path.
+  EXPECT_EQ(GetModuleFileName(reinterpret_cast<const void*>(&AddressInThisProgram)), self);
+  const AnsiString library = GetModuleFileName(reinterpret_cast<const void*>(&GetUserName));
+  EXPECT_EQ(ExtractFileName(library), "libvel_sys.so");
+  EXPECT_EQ(library.find(".."), AnsiString::npos) << library;
   EXPECT_EQ(GetModuleFileName(nullptr), "");
 }
 

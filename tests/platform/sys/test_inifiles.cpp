@@ -107,6 +107,23 @@ TEST_F(IniFileTest, ErasesSectionsAndDeletesKeys) {
   EXPECT_EQ(ini.ReadString("Server Information", "ComputerName", "gone"), "gone");
 }
 
+TEST_F(IniFileTest, WritesAWholeSectionAtOnce) {
+  TIniFile ini(FileName());
+  ini.WriteSection("quoted", {{"X", "1;2"}, {"Y", ""}});
+  const std::string text = ReadTextFile(FileName());
+  EXPECT_NE(text.find("[quoted]\r\nX=1;2\r\nY=\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("[Quoted]"), std::string::npos);
+  EXPECT_LT(text.find("X=1;2"), text.find("[ Empty ]"));  // in the old section's place
+  EXPECT_EQ(ini.ReadSection("Quoted"), (std::vector<AnsiString>{"X", "Y"}));
+  ini.WriteSection("New", {{"K", "v"}});
+  EXPECT_EQ(ini.ReadString("New", "K", ""), "v");
+  // One bad name refuses the whole section; the file stays as it was.
+  const std::string before = ReadTextFile(FileName());
+  EXPECT_THROW(ini.WriteSection("New", {{"A", "1"}, {"B=C", "2"}}), EIniFileException);
+  EXPECT_THROW(ini.WriteSection("New", {{"A", "1\n2"}}), EIniFileException);
+  EXPECT_EQ(ReadTextFile(FileName()), before);
+}
+
 TEST(IniFile, CreatesAFileWithWindowsLineEndsAndKeepsAFilesOwn) {
   TTempFolder folder;
   TIniFile created(folder.Path() + "new.ini");

@@ -113,4 +113,18 @@ TEST_F(UiDialogs, RuntimeMessageBoxesBecomeMessageDialogs) {
   EXPECT_EQ(Tester.Shown()[1].Text, "plain");
 }
 
+// The program that owns the application installs the message boxes once;
+// from then on every library's message boxes are dialogs.
+TEST_F(UiDialogs, InitializingTheApplicationShowsMessageBoxesAsDialogs) {
+  TMessageBoxHandler* seam = SetMessageBoxHandler(nullptr);
+  Application->Initialize();
+  Application->Initialize();
+  Tester.AnswerModal(mrOk);
+  ShowMessage("shown by the application");
+  ASSERT_EQ(Tester.Shown().size(), 1u);
+  EXPECT_EQ(Tester.Shown()[0].ClassName, "TMessageForm");
+  EXPECT_EQ(Tester.Shown()[0].Text, "shown by the application");
+  SetMessageBoxHandler(seam);
+}
+
 }  // namespace
