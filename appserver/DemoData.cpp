@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appserver/Database.h"
+#include "appserver/UserDirectory.h"
 #include "appserver/DemoSchema.h"
 
 namespace {
@@ -66,6 +67,10 @@ void ReferenceData(TLoad& load, const TDemoOptions& o) {
   rights.Row({V("BUYER"), V("AMLM01"), V("AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"), V(""), V("N")});
   rights.Row({V("VIEWER"), V("AMLM01"), V("AMLM01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN"), V("btnEdit=N"), V("N")});
   groups.Row({V("QM"), V("G01")});
+  // Every demo user signs in with the password "demo".
+  for (const char* user : {"QM", "BUYER", "VIEWER", "NORIGHT"}) SetUserPassword(db, user, "demo");
+  TInserter phrases(db, "QMRPH", {"PH001", "PH002", "PH003"});
+  for (const char* phrase : {"样品已确认", "待品保复核", "仅限试产使用"}) phrases.Row({V("QM"), V(o.Company), V(phrase)});
   groups.Row({V("BUYER"), V("G01")});
   groups.Row({V("VIEWER"), V("G02")});
 

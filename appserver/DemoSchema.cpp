@@ -84,6 +84,9 @@ std::vector<TTableDef> BuildTables() {
   t.push_back(Table("QMRMB", {T("MB001", 10), T("MB002", 60), T("MB003", 20), T("MB008", 255), T("MB009", 60),
                               T("MB010", 60), T("MB011", 60)},
                     {"MB001"}, true));
+  // Password hashes (never the passwords) and each user's phrases per company.
+  t.push_back(Table("QMRPW", {T("PW001", 10), T("PW002", 255)}, {"PW001"}, false));
+  t.push_back(Table("QMRPH", {T("PH001", 10), T("PH002", 10), T("PH003", 255)}, {"PH001", "PH002", "PH003"}, false));
   t.push_back(Table("QMRGP", {T("GP001", 10), T("GP002", 10)}, {"GP001", "GP002"}, false));
   t.push_back(Table("QMRRT", {T("RT001", 10), T("RT002", 20), T("RT003", 80), T("RT004", 255), T("RT005", 20)},
                     {"RT001", "RT002"}, false));

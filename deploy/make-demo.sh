@@ -19,10 +19,19 @@ kind="${4:-sqlite}"
 cp "$here/VelmoraS.ini" "$here/VelmoraC.ini" "$demo/"
 sed "s|@DEMO@|$demo|g" "$here/registry.ini.in" > "$demo/registry.ini"
 sed "s|@APPSERVER_LIBRARY@|$build/appserver/libAppSv01S.so|g" "$here/classes.conf.in" > "$demo/classes.conf"
+# The work center's files: program list, message catalogue, help pages.
+sed "s|@BUILD@|$build|g" "$here/programs.ini.in" > "$demo/programs.ini"
+cp "$here/messages.ini" "$demo/"
+rm -rf "$demo/help" && cp -r "$here/help" "$demo/help"
 cat > "$demo/demo.env" <<ENV
 export QMR_REGISTRY="$demo/registry.ini"
 export QMR_CLASSES="$demo/classes.conf"
 ENV
+# A database from before the work center's sign-in has no password table:
+# it is laid out again.
+if [ -f "$demo/demo.db" ] && ! sqlite3 "$demo/demo.db" "SELECT 1 FROM QMRPW LIMIT 1" >/dev/null 2>&1; then
+  rm -f "$demo/demo.db"
+fi
 # The language table of traditional-Chinese message texts, generated from the
 # same conversion the forms use.
 if [ ! -f "$demo/Language" ] && [ -x "$build/scripts/language-table/velmora-language-table" ]; then
