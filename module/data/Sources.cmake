@@ -1,3 +1,5 @@
 list(APPEND MODULE_SOURCES
   data/knlBase.cpp
+  data/RozudorCD.cpp
+  data/BaseCD.cpp
 )
