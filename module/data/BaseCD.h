@@ -64,13 +64,14 @@ class TdmBase : public VudIvarida {
   void QuantityFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
 
   // ---- cdsMain events
-  void cdsMainNewRecord(TDataSet* DataSet);
-  void cdsMainAfterEdit(TDataSet* DataSet);
-  void cdsMainBeforePost(TDataSet* DataSet);
-  void cdsMainBeforeScroll(TDataSet* DataSet);
-  void cdsMainAfterScroll(TDataSet* DataSet);
-  void cdsMainAfterOpen(TDataSet* DataSet);
-  void cdsMainBeforeOpen(TDataSet* DataSet);
+  // (virtual: the levels below add to them; the events dispatch.)
+  virtual void cdsMainNewRecord(TDataSet* DataSet);
+  virtual void cdsMainAfterEdit(TDataSet* DataSet);
+  virtual void cdsMainBeforePost(TDataSet* DataSet);
+  virtual void cdsMainBeforeScroll(TDataSet* DataSet);
+  virtual void cdsMainAfterScroll(TDataSet* DataSet);
+  virtual void cdsMainAfterOpen(TDataSet* DataSet);
+  virtual void cdsMainBeforeOpen(TDataSet* DataSet);
 
   TClientDataSet* cdsMain = nullptr;
   TDataSource* dsMain = nullptr;

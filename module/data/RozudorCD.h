@@ -60,6 +60,9 @@ class IDataModuleOwner {
   virtual AnsiString NewDocumentNumber() const = 0;
   // Fields of the lines whose value a new line takes from the last line.
   virtual std::vector<AnsiString> CarryDownFields() const = 0;
+  // The default values of the form settings document for a new record of
+  // DataSet (the head's, or the line grid's).
+  virtual void ApplySettingsDefaults(TDataSet* DataSet) = 0;
   // The pending line rules of user-defined fields, after the head posted.
   virtual void ApplyPendingBodyRules() = 0;
   // The colour rules of the form (all off in a form without them).
