@@ -62,6 +62,7 @@ void ReferenceData(TLoad& load, const TDemoOptions& o) {
   users.Row({V("BUYER"), V("采购员"), V("G01")});
   users.Row({V("VIEWER"), V("查询员"), V("G02")});
   users.Row({V("NORIGHT"), V("无权限"), V("G02")});
+  users.Row({V("OWNONLY"), V("本人记录"), V("G03")});
   // Full rights; the same for a second user; query only (no edit right).
   rights.Row({V("QM"), V("AMLM01"), V("AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"), V(""), V("N")});
   rights.Row({V("BUYER"), V("AMLM01"), V("AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"), V(""), V("N")});
@@ -74,6 +75,9 @@ void ReferenceData(TLoad& load, const TDemoOptions& o) {
   for (const char* phrase : {"样品已确认", "待品保复核", "仅限试产使用"}) phrases.Row({V("QM"), V(o.Company), V(phrase)});
   groups.Row({V("BUYER"), V("G01")});
   groups.Row({V("VIEWER"), V("G02")});
+  groups.Row({V("OWNONLY"), V("G03")});
+  // Rights by creator: edit his own records only.
+  rights.Row({V("OWNONLY"), V("AMLM01"), V("AMLM01,Y,Y,YYYYYYYYYYYY,NNNNNNN,NNNNNNN"), V(""), V("N")});
 
   TInserter& params = load.Table("SYSPA", {"PA001", "PA002", "PA003"});
   const char* const kParams[][2] = {{"SYS001", "1"}, {"SYS002", "/"}, {"QMR002", "示范公司"}, {"SYS003", "CNY"},
