@@ -1,3 +1,4 @@
 list(APPEND MODULE_SOURCES
   data/knlBase.cpp
+  data/knlBaseControls.cpp
 )
