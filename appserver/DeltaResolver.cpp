@@ -53,9 +53,15 @@ struct TLevel {
 
 class TApplyRun {
  public:
-  TApplyRun(TSession& session, const std::function<void(int)>& after) : FSession(session), FAfter(after) {}
+  TApplyRun(TSession& session, const std::function<void(int)>& after, bool stopAtFirst)
+      : FSession(session), FAfter(after), FStopAtFirst(stopAtFirst) {}
+
+  // With no error allowed nothing of the apply is written after the first
+  // refusal, so the rows after it are not tried.
+  bool Stopped() const { return FStopAtFirst && !Errors.empty(); }
 
   void Head(const TLevel& head, const TLevel& lines, int nested, const TPacketRow& row) {
+    if (Stopped()) return;
     const TProgramDef& p = *FSession.Program();
     if (row.Change == TRowChange::rcInserted || row.Change == TRowChange::rcDeleted) {
       Refuse(row, head, row.Values, {reNotAllowed, "Items are not added or deleted in this program"});
@@ -68,9 +74,9 @@ class TApplyRun {
     if (nested >= 0 && nested < static_cast<int>(row.Nested.size())) {
       for (TRowChange kind : {TRowChange::rcDeleted, TRowChange::rcModified, TRowChange::rcInserted})
         for (const TPacketRow& line : row.Nested[nested].Rows)
-          if (line.Change == kind) Line(lines, line, headKey);
+          if (line.Change == kind && !Stopped()) Line(lines, line, headKey);
     }
-    if (row.Change != TRowChange::rcModified) return;
+    if (row.Change != TRowChange::rcModified || Stopped()) return;
     for (size_t i = 0; i < row.Values.size(); ++i) {
       if (row.Values[i].IsEmpty() || head.ColumnOf[i] < 0) continue;  // unchanged, joined or nested
       bool writable = false;
@@ -245,6 +251,7 @@ class TApplyRun {
 
   TSession& FSession;
   const std::function<void(int)>& FAfter;
+  bool FStopAtFirst;
   int FStatements = 0;
 };
 
@@ -266,7 +273,7 @@ std::string TDeltaResolver::Apply(std::string_view bytes, int32_t maxErrors, int
 
   TErrorPacket result;
   TDbTransaction transaction(FSession.Db());
-  TApplyRun run(FSession, AfterStatement);
+  TApplyRun run(FSession, AfterStatement, maxErrors == 0);
   for (const TPacketRow& row : delta.Rows.Rows) run.Head(head, lines, nested, row);
   result.Errors = std::move(run.Errors);
   errorCount = static_cast<int32_t>(result.Errors.size());
