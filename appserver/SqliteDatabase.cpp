@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +21,11 @@ std::string TDbValue::AsText() const {
     case Integer: return std::to_string(Int);
     case Real: {
       if (std::floor(Real_) == Real_ && std::fabs(Real_) < 1e15) return std::to_string(static_cast<int64_t>(Real_));
+      // With a point in every locale: the server may run inside a host
+      // whose locale Qt took from the user's environment.
       char buffer[40];
-      std::snprintf(buffer, sizeof buffer, "%.15g", Real_);
-      return buffer;
+      const auto written = std::to_chars(buffer, buffer + sizeof buffer, Real_, std::chars_format::general, 15);
+      return std::string(buffer, written.ptr);
     }
     case Text: return Str;
   }
@@ -33,7 +36,15 @@ double TDbValue::AsReal() const {
   switch (Kind) {
     case Integer: return static_cast<double>(Int);
     case Real: return Real_;
-    case Text: return std::strtod(Str.c_str(), nullptr);
+    case Text: {
+      // The leading number of the text, read with a point in every locale.
+      const char* begin = Str.c_str();
+      const char* end = begin + Str.size();
+      while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+      if (begin < end && *begin == '+') ++begin;
+      double value = 0;
+      return std::from_chars(begin, end, value).ec == std::errc() ? value : 0;
+    }
     default: return 0;
   }
 }
