@@ -141,7 +141,11 @@ class HostOfAnotherVersion : public HostPrograms {
 TEST_F(HostOfAnotherVersion, AHostVersionTheProgramRefusesIsShownAndTheControllerFreed) {
   SignIn();
   EXPECT_EQ(orOpenFormFails, Center->OpenProgram("TSTW01"));
-  EXPECT_TRUE(Has(Boxes.Texts, "TesselWorkCenter version too old,please update!"));
+  // The program's two boxes, then the host's own with the error's text.
+  ASSERT_EQ(3u, Boxes.Texts.size());
+  EXPECT_EQ("TesselWorkCenter version too old,please update.", Boxes.Texts[0]);
+  EXPECT_EQ("TesselWorkCenter version too old,please update!", Boxes.Texts[1]);
+  EXPECT_TRUE(Has({Boxes.Texts[2]}, "TSTW01 could not be opened: TesselWorkCenter version too old,please update!"));
   std::vector<int> codes = Codes(Center->Programs());
   EXPECT_EQ(codes.end(), std::find(codes.begin(), codes.end(), CN_CREATED));
   EXPECT_EQ(1, Center->Programs().FreedControllers());
