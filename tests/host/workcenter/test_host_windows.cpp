@@ -7,6 +7,10 @@
 
 #include "host/F2WindowService.h"
 #include "host/MainWindow.h"
+#include "host/MessageCentre.h"
+
+#include <QTextBrowser>
+#include <QUrl>
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/UITesting.h"
@@ -95,6 +99,45 @@ TEST_F(HostWindows, QuittingWithAnUnsavedLineAsksAndCancelKeepsEverything) {
   std::vector<int> codes;
   for (const auto& note : Center->Programs().Notifications()) codes.push_back(note.second);
   EXPECT_EQ(std::vector<int>({CN_CREATED, CN_SHOW, CN_CLOSE, CN_HIDE, CN_DESTROY}), codes);
+}
+
+}  // namespace
+
+namespace {
+
+class HostMessageCentre : public THostFixture {};
+
+TEST_F(HostMessageCentre, TextsSentToTheReceivingWindowShowAndTheirLinksOpenThePrograms) {
+  SignIn();
+  EXPECT_EQ(nullptr, FindMessageCentre());
+  TMainWindow main(*Center);
+  TForm* receiver = FindMessageCentre();
+  ASSERT_NE(nullptr, receiver);
+  EXPECT_FALSE(receiver->Visible());
+
+  AnsiString text = WideToAnsi(Utf8ToWide(
+      "QLNK:品号认可制造商维护$$<font size=\"2\"><p>&nbsp</p> <A href=\"qlnk://Nuvio/DEMO/TSTW01/query/"
+      "MB001='A0000001'\"><p>品号 : A0000001</p></font></A>"));
+  TCopyDataStruct data;
+  data.cbData = static_cast<uint32_t>(text.size() + 1);
+  data.lpData = text.c_str();
+  EXPECT_EQ(1, SendMessage(receiver->Handle(), WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&data)));
+  QString shown = main.MessageCentre()->toPlainText();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("品号认可制造商维护"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("品号 : A0000001")));
+
+  // Data without its terminating zero, or of no size, is not read.
+  std::string unterminated = "QLNK:x$$y";
+  TCopyDataStruct bad;
+  bad.cbData = static_cast<uint32_t>(unterminated.size());
+  bad.lpData = unterminated.data();
+  EXPECT_EQ(0, SendMessage(receiver->Handle(), WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&bad)));
+  EXPECT_EQ(0, SendMessage(receiver->Handle(), WM_COPYDATA, 0, 0));
+
+  emit main.MessageCentre()->anchorClicked(QUrl("qlnk://Nuvio/DEMO/TSTW01/query/MB001='A0000001'"));
+  ASSERT_EQ(1u, Center->Programs().Running().size());
+  EXPECT_EQ("TSTW01", Center->Programs().Running().back()->Code);
+  Center->Programs().CloseAll();
 }
 
 }  // namespace
