@@ -83,6 +83,10 @@ class TDemoInstallation {
   std::string File(const std::string& name) const { return FFolder + "/" + name; }
 
  private:
+  ~TDemoInstallation() {
+    std::error_code ignored;
+    if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ignored);
+  }
   TDemoInstallation() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tessel-host-XXXXXX").string();
     FFolder = mkdtemp(pattern.data()) ? pattern : std::string();

@@ -12,6 +12,7 @@
 #include "host/CalendarWindow.h"
 #include "host/DisplayText.h"
 #include "host/F2WindowService.h"
+#include "host/LoginWindow.h"
 #include "host/LookupWindow.h"
 #include "host/PhraseWindow.h"
 #include "platform/sys/Exceptions.h"
@@ -324,6 +325,26 @@ TEST_F(HostServices, ATraditionalInterfaceShowsConvertedTextsAndGetsTheStoredOne
   EXPECT_EQ(0, service.Invoke("GetPhrase2", "QM", "DEMO", 0, Variant::ByRef(text)).AsInteger());
   EXPECT_EQ(QString::fromUtf8("待品保複核"), shownPhrase);
   EXPECT_EQ("待品保复核", Utf8(text));
+}
+
+}  // namespace
+
+namespace {
+
+class HostSignIn : public THostFixture {};
+
+TEST_F(HostSignIn, TheWindowShowsARefusalAndClosesOnlyOnSuccess) {
+  TLoginWindow window(*Center, "QM", "DEMO");
+  window.Fill("QM", "wrong", "DEMO");
+  EXPECT_FALSE(window.TrySignIn());
+  EXPECT_FALSE(window.Refusal().isEmpty());
+  EXPECT_EQ(QDialog::Rejected, window.result());
+  EXPECT_FALSE(Center->SignedIn());
+  window.Fill("QM", "demo", "DEMO");
+  EXPECT_TRUE(window.TrySignIn());
+  EXPECT_EQ(QDialog::Accepted, window.result());
+  EXPECT_TRUE(Center->SignedIn());
+  EXPECT_EQ("QM", Center->User());
 }
 
 }  // namespace
