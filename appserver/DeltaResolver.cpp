@@ -53,7 +53,12 @@ struct TLevel {
 
 class TApplyRun {
  public:
-  TApplyRun(TSession& session, const std::function<void(int)>& after) : FSession(session), FAfter(after) {}
+  TApplyRun(TSession& session, const std::function<void(int)>& after, int32_t maxErrors)
+      : FSession(session), FAfter(after), FMaxErrors(maxErrors) {}
+
+  // More refusals than allowed: nothing will be committed, so resolving
+  // further rows would only report more of the same.
+  bool Stopped() const { return FMaxErrors >= 0 && static_cast<int64_t>(Errors.size()) > FMaxErrors; }
 
   void Head(const TLevel& head, const TLevel& lines, int nested, const TPacketRow& row) {
     const TProgramDef& p = *FSession.Program();
@@ -68,9 +73,9 @@ class TApplyRun {
     if (nested >= 0 && nested < static_cast<int>(row.Nested.size())) {
       for (TRowChange kind : {TRowChange::rcDeleted, TRowChange::rcModified, TRowChange::rcInserted})
         for (const TPacketRow& line : row.Nested[nested].Rows)
-          if (line.Change == kind) Line(lines, line, headKey);
+          if (line.Change == kind && !Stopped()) Line(lines, line, headKey);
     }
-    if (row.Change != TRowChange::rcModified) return;
+    if (row.Change != TRowChange::rcModified || Stopped()) return;
     for (size_t i = 0; i < row.Values.size(); ++i) {
       if (row.Values[i].IsEmpty() || head.ColumnOf[i] < 0) continue;  // unchanged, joined or nested
       bool writable = false;
@@ -245,6 +250,7 @@ class TApplyRun {
 
   TSession& FSession;
   const std::function<void(int)>& FAfter;
+  int32_t FMaxErrors;
   int FStatements = 0;
 };
 
@@ -266,8 +272,11 @@ std::string TDeltaResolver::Apply(std::string_view bytes, int32_t maxErrors, int
 
   TErrorPacket result;
   TDbTransaction transaction(FSession.Db());
-  TApplyRun run(FSession, AfterStatement);
-  for (const TPacketRow& row : delta.Rows.Rows) run.Head(head, lines, nested, row);
+  TApplyRun run(FSession, AfterStatement, maxErrors);
+  for (const TPacketRow& row : delta.Rows.Rows) {
+    if (run.Stopped()) break;
+    run.Head(head, lines, nested, row);
+  }
   result.Errors = std::move(run.Errors);
   errorCount = static_cast<int32_t>(result.Errors.size());
   if (maxErrors < 0 || errorCount <= maxErrors) {

@@ -11,7 +11,9 @@
 //   linked to their head, joined columns are never written;
 // - the user needs the modify right.
 // Every refused row becomes a reconcile error naming the record. With more
-// errors than maxErrors the transaction is rolled back and nothing is applied.
+// errors than maxErrors the transaction is rolled back and nothing is applied;
+// resolving stops at the refusal that passes the limit, so a save allowing
+// no error reports its first refusal only.
 #pragma once
 
 #include <functional>
