@@ -10,6 +10,6 @@ extern "C" __attribute__((visibility("default"))) TAutoObject* VelmoraCreateObje
   TServerSettings settings = ReadServerSettings();
   // An in-process server is reached through the creating process only, so
   // the network settings do not matter; a settings error does.
-  if (!settings.Error.empty() && settings.Server.Database.DatabasePath.empty()) throw EOleError(settings.Error);
+  if (!settings.Error.empty() && !settings.DatabaseConfigured) throw EOleError(settings.Error);
   return CreateServerObject(progId ? progId : "", settings.Server.Database);
 }

@@ -24,11 +24,11 @@
 namespace {
 
 int CreateDemoDatabase(const TServerSettings& settings, int items) {
-  auto db = OpenSqliteDatabase(settings.Server.Database.DatabasePath);
+  auto db = OpenDatabase(settings.Server.Database.Db);
   TDemoOptions options;
   options.Items = items;
   GenerateDemoData(*db, options);
-  std::printf("velmora-appserver: demo database %s with %d items\n", settings.Server.Database.DatabasePath.c_str(), items);
+  std::printf("velmora-appserver: demo database %s with %d items\n", settings.Server.Database.Db.Describe().c_str(), items);
   return 0;
 }
 
@@ -68,7 +68,7 @@ int Serve(const TServerSettings& settings) {
   auto server = MakeObjectServer(settings.Server);
   server->Start();
   std::printf("velmora-appserver: listening on %s:%u, database %s, %d workers\n",
-              settings.Server.Network.Address.c_str(), server->Port(), settings.Server.Database.DatabasePath.c_str(),
+              settings.Server.Network.Address.c_str(), server->Port(), settings.Server.Database.Db.Describe().c_str(),
               settings.Server.Network.Workers);
   std::fflush(stdout);
   int signal = 0;

@@ -13,8 +13,27 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sys/Exceptions.h"
+
+enum class TDbKind { SQLite, PostgreSQL };
+
+// Where a server's data lives: a SQLite file, or a PostgreSQL database
+// reached through libpq.
+struct TDbSettings {
+  TDbKind Kind = TDbKind::SQLite;
+  std::string Path;  // SQLite
+  std::string Host = "127.0.0.1", Database, User, Password;  // PostgreSQL
+  int Port = 5432;
+  // The role client-shaped statements run under (PostgreSQL); it may only
+  // read the programs' tables.
+  std::string ReaderRole = "velmora_reader";
+  // Longest run of one client-shaped statement.
+  int StatementTimeoutMs = 10000;
+  // A short description for logs: never the password.
+  std::string Describe() const;
+};
 
 // A database failure (locked, constraint, I/O).
 class EDbError : public Exception {
@@ -28,6 +47,13 @@ class EDbRefused : public EDbError {
  public:
   using EDbError::EDbError;
   ~EDbRefused() override;
+};
+
+// Two transactions changed the same row: the later one is refused.
+class EDbConflict : public EDbError {
+ public:
+  using EDbError::EDbError;
+  ~EDbConflict() override;
 };
 
 // One column value. Texts are UTF-8.
@@ -62,6 +88,9 @@ class TDbStatement {
   virtual std::string ColumnName(int index) const = 0;
   // index is 0-based.
   virtual TDbValue Column(int index) const = 0;
+  // The same into a value whose text keeps its capacity, for reading many
+  // rows into reused buffers.
+  virtual void ColumnInto(int index, TDbValue& value) const { value = Column(index); }
 };
 
 // What a guarded statement may read.
@@ -69,9 +98,19 @@ struct TReadPolicy {
   std::set<std::string> Tables;  // upper case
 };
 
+// Writes many rows of one table, replacing a row with the same key; rows may
+// be buffered until Finish.
+class TDbRowWriter {
+ public:
+  virtual ~TDbRowWriter();
+  virtual void Row(const std::vector<TDbValue>& values) = 0;
+  virtual void Finish() = 0;
+};
+
 class TDbConnection {
  public:
   virtual ~TDbConnection();
+  virtual TDbKind Kind() const = 0;
   virtual std::unique_ptr<TDbStatement> Prepare(std::string_view sql) = 0;
   virtual std::unique_ptr<TDbStatement> PrepareGuarded(std::string_view sql, const TReadPolicy& policy) = 0;
   // Runs trusted statements (schema, pragmas); several may be given.
@@ -81,7 +120,14 @@ class TDbConnection {
   virtual void Begin() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  virtual std::unique_ptr<TDbRowWriter> RowWriter(const std::string& table, const std::vector<std::string>& columns,
+                                                  const std::vector<std::string>& key) = 0;
 };
+
+// An insert that replaces the row with the same key; source is the rows'
+// text: "VALUES (?,?)" or a SELECT.
+std::string UpsertSql(TDbKind kind, const std::string& table, const std::vector<std::string>& columns,
+                      const std::vector<std::string>& key, const std::string& source);
 
 // Rolls back unless committed.
 class TDbTransaction {
@@ -98,4 +144,7 @@ class TDbTransaction {
 };
 
 // Opens a SQLite file (created when missing) in WAL mode with a busy time-out.
-std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path);
+std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path, int statementTimeoutMs = 10000);
+// Connects to a PostgreSQL database; raises EDbError when it cannot.
+std::unique_ptr<TDbConnection> OpenPostgresDatabase(const TDbSettings& settings);
+std::unique_ptr<TDbConnection> OpenDatabase(const TDbSettings& settings);

@@ -53,14 +53,15 @@ struct TLevel {
 
 class TApplyRun {
  public:
-  TApplyRun(TSession& session, const std::function<void(int)>& after, int32_t maxErrors)
-      : FSession(session), FAfter(after), FMaxErrors(maxErrors) {}
+  TApplyRun(TSession& session, const std::function<void(int)>& after, bool stopAtFirst)
+      : FSession(session), FAfter(after), FStopAtFirst(stopAtFirst) {}
 
-  // More refusals than allowed: nothing will be committed, so resolving
-  // further rows would only report more of the same.
-  bool Stopped() const { return FMaxErrors >= 0 && static_cast<int64_t>(Errors.size()) > FMaxErrors; }
+  // With no error allowed nothing of the apply is written after the first
+  // refusal, so the rows after it are not tried.
+  bool Stopped() const { return FStopAtFirst && !Errors.empty(); }
 
   void Head(const TLevel& head, const TLevel& lines, int nested, const TPacketRow& row) {
+    if (Stopped()) return;
     const TProgramDef& p = *FSession.Program();
     if (row.Change == TRowChange::rcInserted || row.Change == TRowChange::rcDeleted) {
       Refuse(row, head, row.Values, {reNotAllowed, "Items are not added or deleted in this program"});
@@ -250,7 +251,7 @@ class TApplyRun {
 
   TSession& FSession;
   const std::function<void(int)>& FAfter;
-  int32_t FMaxErrors;
+  bool FStopAtFirst;
   int FStatements = 0;
 };
 
@@ -272,11 +273,8 @@ std::string TDeltaResolver::Apply(std::string_view bytes, int32_t maxErrors, int
 
   TErrorPacket result;
   TDbTransaction transaction(FSession.Db());
-  TApplyRun run(FSession, AfterStatement, maxErrors);
-  for (const TPacketRow& row : delta.Rows.Rows) {
-    if (run.Stopped()) break;
-    run.Head(head, lines, nested, row);
-  }
+  TApplyRun run(FSession, AfterStatement, maxErrors == 0);
+  for (const TPacketRow& row : delta.Rows.Rows) run.Head(head, lines, nested, row);
   result.Errors = std::move(run.Errors);
   errorCount = static_cast<int32_t>(result.Errors.size());
   if (maxErrors < 0 || errorCount <= maxErrors) {

@@ -11,9 +11,7 @@
 //   linked to their head, joined columns are never written;
 // - the user needs the modify right.
 // Every refused row becomes a reconcile error naming the record. With more
-// errors than maxErrors the transaction is rolled back and nothing is applied;
-// resolving stops at the refusal that passes the limit, so a save allowing
-// no error reports its first refusal only.
+// errors than maxErrors the transaction is rolled back and nothing is applied.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appserver/Database.h"
+#include "appserver/UserDirectory.h"
 #include "appserver/DemoSchema.h"
 
 namespace {
@@ -14,26 +15,34 @@ std::string Fmt(const char* format, int n) {
   return buffer;
 }
 
-// Inserts rows of a table by column names with one prepared statement.
+// Inserts rows of a table by column names, replacing a row with the same key.
 class TInserter {
  public:
-  TInserter(TDbConnection& db, const std::string& table, std::vector<std::string> columns) {
-    std::string sql = "INSERT OR REPLACE INTO " + table + " (";
-    std::string marks;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      sql += (i ? "," : "") + columns[i];
-      marks += i ? ",?" : "?";
-    }
-    FStatement = db.Prepare(sql + ") VALUES (" + marks + ")");
+  TInserter(TDbConnection& db, const std::string& table, std::vector<std::string> columns)
+      : FWriter(db.RowWriter(table, columns, DemoTable(table).Key)) {}
+  void Row(const std::vector<TDbValue>& values) { FWriter->Row(values); }
+  void Finish() { FWriter->Finish(); }
+
+ private:
+  std::unique_ptr<TDbRowWriter> FWriter;
+};
+
+// The inserters of one load; rows a writer still holds are written by
+// Finish, table by table in the order the inserters were made.
+class TLoad {
+ public:
+  explicit TLoad(TDbConnection& db) : FDb(db) {}
+  TInserter& Table(const std::string& table, std::vector<std::string> columns) {
+    FInserters.push_back(std::make_unique<TInserter>(FDb, table, std::move(columns)));
+    return *FInserters.back();
   }
-  void Row(const std::vector<TDbValue>& values) {
-    FStatement->Reset();
-    for (size_t i = 0; i < values.size(); ++i) FStatement->Bind(static_cast<int>(i + 1), values[i]);
-    FStatement->Step();
+  void Finish() {
+    for (auto& i : FInserters) i->Finish();
   }
 
  private:
-  std::unique_ptr<TDbStatement> FStatement;
+  TDbConnection& FDb;
+  std::vector<std::unique_ptr<TInserter>> FInserters;
 };
 
 TDbValue V(const std::string& s) { return TDbValue::Of(s); }
@@ -42,13 +51,13 @@ TDbValue V(int n) { return TDbValue::Of(static_cast<int64_t>(n)); }
 
 const char* const kAttributes = "PMSYC";
 
-void ReferenceData(TDbConnection& db, const TDemoOptions& o) {
-  TInserter company(db, "QMRMB", {"MB001", "MB002", "MB003"});
+void ReferenceData(TLoad& load, const TDemoOptions& o) {
+  TInserter& company = load.Table("QMRMB", {"MB001", "MB002", "MB003"});
   company.Row({V(o.Company), V("示范公司"), V(o.Database)});
 
-  TInserter users(db, "QMRMA", {"MA001", "MA002", "MA003"});
-  TInserter rights(db, "QMRRT", {"RT001", "RT002", "RT003", "RT004", "RT005"});
-  TInserter groups(db, "QMRGP", {"GP001", "GP002"});
+  TInserter& users = load.Table("QMRMA", {"MA001", "MA002", "MA003"});
+  TInserter& rights = load.Table("QMRRT", {"RT001", "RT002", "RT003", "RT004", "RT005"});
+  TInserter& groups = load.Table("QMRGP", {"GP001", "GP002"});
   users.Row({V("QM"), V("系统管理员"), V("G01")});
   users.Row({V("BUYER"), V("采购员"), V("G01")});
   users.Row({V("VIEWER"), V("查询员"), V("G02")});
@@ -58,34 +67,38 @@ void ReferenceData(TDbConnection& db, const TDemoOptions& o) {
   rights.Row({V("BUYER"), V("AMLM01"), V("AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"), V(""), V("N")});
   rights.Row({V("VIEWER"), V("AMLM01"), V("AMLM01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN"), V("btnEdit=N"), V("N")});
   groups.Row({V("QM"), V("G01")});
+  // Every demo user signs in with the password "demo".
+  for (const char* user : {"QM", "BUYER", "VIEWER", "NORIGHT"}) SetUserPassword(db, user, "demo");
+  TInserter phrases(db, "QMRPH", {"PH001", "PH002", "PH003"});
+  for (const char* phrase : {"样品已确认", "待品保复核", "仅限试产使用"}) phrases.Row({V("QM"), V(o.Company), V(phrase)});
   groups.Row({V("BUYER"), V("G01")});
   groups.Row({V("VIEWER"), V("G02")});
 
-  TInserter params(db, "SYSPA", {"PA001", "PA002", "PA003"});
+  TInserter& params = load.Table("SYSPA", {"PA001", "PA002", "PA003"});
   const char* const kParams[][2] = {{"SYS001", "1"}, {"SYS002", "/"}, {"QMR002", "示范公司"}, {"SYS003", "CNY"},
                                     {"SYS025", "1"}, {"SYS053", "0"}, {"SYS054", "0"}, {"SYS055", "0"},
                                     {"SYS056", "0"}, {"SYS060", "N"}, {"SYS150", "Y"}, {"SYS151", "500"},
                                     {"SYS174", "N"}, {"SYS024", ""}, {"sys068", ""}};
   for (const auto& p : kParams) params.Row({V(o.Company), V(p[0]), V(p[1])});
 
-  TInserter program(db, "ADMMB", {"MB001", "MB002", "MB003", "MB004", "MB005", "MB006", "MB007", "MB008", "MB009",
+  TInserter& program = load.Table("ADMMB", {"MB001", "MB002", "MB003", "MB004", "MB005", "MB006", "MB007", "MB008", "MB009",
                                   "MB010", "MB011", "MB012", "MB013"});
   program.Row({V("AMLM01"), V("品号认可制造商维护"), V(""), V(""), V(""), V(""), V(""), V(""), V("N"), V("W"),
                V("Item Approved Manufacturers"), V(""), V("")});
 
-  TInserter captions(db, "ADMMD", {"MD001", "MD002", "MD003", "MD004"});
+  TInserter& captions = load.Table("ADMMD", {"MD001", "MD002", "MD003", "MD004"});
   captions.Row({V("INVMH"), V("UDF01"), V("认可备注"), V("Approval note")});
   captions.Row({V("INVMB"), V("UDF01"), V("品号备注"), V("Item note")});
 
-  TInserter sizes(db, "NUMFD", {"FD001", "FD002", "FD003", "FD004"});
+  TInserter& sizes = load.Table("NUMFD", {"FD001", "FD002", "FD003", "FD004"});
   sizes.Row({V("INVMH"), V("UDF51"), V(16), V(4)});
   sizes.Row({V("INVMB"), V("UDF51"), V(16), V(4)});
 
-  TInserter currency(db, "CMSMF", {"MF001", "MF002", "MF003", "MF004", "MF005", "MF006"});
+  TInserter& currency = load.Table("CMSMF", {"MF001", "MF002", "MF003", "MF004", "MF005", "MF006"});
   currency.Row({V("CNY"), V("人民币"), V(4), V(2), V(4), V(2)});
 
   // Colour rules: purchased items and unapproved lines stand out.
-  TInserter colours(db, "ADMNH", {"NH001", "NH002", "NH003"});
+  TInserter& colours = load.Table("ADMNH", {"NH001", "NH002", "NH003"});
   colours.Row({V("AMLM01"), V(""),
                V("<root><colormanager>"
                  "<head><component name=\"gdHead\" enable=\"Y\">"
@@ -96,7 +109,7 @@ void ReferenceData(TDbConnection& db, const TDemoOptions& o) {
                  "</component></body>"
                  "</colormanager></root>")});
 
-  TInserter attach(db, "ATTACH", {"Parent", "CompanyID", "KeyValues", "UserID", "Type", "SeqNo", "FileName"});
+  TInserter& attach = load.Table("ATTACH", {"Parent", "CompanyID", "KeyValues", "UserID", "Type", "SeqNo", "FileName"});
   attach.Row({V("AMLM01"), V(o.Company), V(DemoItemCode(1)), V("QM"), V("1"), V(1), V("approval.pdf")});
 }
 
@@ -115,17 +128,18 @@ std::string DemoSupplierStatus(int supplier) {
 void GenerateDemoData(TDbConnection& db, const TDemoOptions& o) {
   CreateDemoSchema(db);
   TDbTransaction transaction(db);
-  ReferenceData(db, o);
+  TLoad load(db);
+  ReferenceData(load, o);
 
-  TInserter suppliers(db, "PURMA", {"MA001", "MA002", "MA003", "MA009", "MA014", "COMPANY", "CREATOR", "USR_GROUP",
+  TInserter& suppliers = load.Table("PURMA", {"MA001", "MA002", "MA003", "MA009", "MA014", "COMPANY", "CREATOR", "USR_GROUP",
                                     "CREATE_DATE", "FLAG"});
   for (int s = 1; s <= o.Suppliers; ++s)
     suppliers.Row({V(DemoSupplierCode(s)), V(Fmt("供应商%03d", s)), V(Fmt("示范供应商有限公司%03d", s)), V("CNY"),
                    V(DemoSupplierStatus(s)), V(o.Company), V("QM"), V("G01"), V("20240101120000000"), V(0)});
 
-  TInserter items(db, "INVMB", {"MB001", "MB002", "MB003", "MB004", "MB025", "MB032", "COMPANY", "CREATOR",
+  TInserter& items = load.Table("INVMB", {"MB001", "MB002", "MB003", "MB004", "MB025", "MB032", "COMPANY", "CREATOR",
                                 "USR_GROUP", "CREATE_DATE", "FLAG"});
-  TInserter lines(db, "INVMH", {"MH001", "MH002", "MH003", "MH004", "MH005", "MH006", "MH007", "MH008", "MH009",
+  TInserter& lines = load.Table("INVMH", {"MH001", "MH002", "MH003", "MH004", "MH005", "MH006", "MH007", "MH008", "MH009",
                                 "MH010", "COMPANY", "CREATOR", "USR_GROUP", "CREATE_DATE", "FLAG"});
   for (int i = 1; i <= o.Items; ++i) {
     std::string code = DemoItemCode(i);
@@ -143,5 +157,6 @@ void GenerateDemoData(TDbConnection& db, const TDemoOptions& o) {
                  V(j)});
     }
   }
+  load.Finish();
   transaction.Commit();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "appserver/Database.h"
+#include "appserver/ProgramCatalog.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ std::vector<TTableDef> BuildTables() {
   t.push_back(Table("QMRMB", {T("MB001", 10), T("MB002", 60), T("MB003", 20), T("MB008", 255), T("MB009", 60),
                               T("MB010", 60), T("MB011", 60)},
                     {"MB001"}, true));
+  // Password hashes (never the passwords) and each user's phrases per company.
+  t.push_back(Table("QMRPW", {T("PW001", 10), T("PW002", 255)}, {"PW001"}, false));
+  t.push_back(Table("QMRPH", {T("PH001", 10), T("PH002", 10), T("PH003", 255)}, {"PH001", "PH002", "PH003"}, false));
   t.push_back(Table("QMRGP", {T("GP001", 10), T("GP002", 10)}, {"GP001", "GP002"}, false));
   t.push_back(Table("QMRRT", {T("RT001", 10), T("RT002", 20), T("RT003", 80), T("RT004", 255), T("RT005", 20)},
                     {"RT001", "RT002"}, false));
@@ -104,12 +108,13 @@ std::vector<TTableDef> BuildTables() {
   return t;
 }
 
-std::string Create(const TTableDef& t) {
+std::string Create(const TTableDef& t, TDbKind kind) {
+  const char* number = kind == TDbKind::PostgreSQL ? " DOUBLE PRECISION" : " REAL";
   std::string sql = "CREATE TABLE IF NOT EXISTS " + t.Name + " (";
   for (const TColumnDef& c : t.Columns) {
     bool key = false;
     for (const std::string& k : t.Key) key = key || k == c.Name;
-    sql += c.Name + (c.Numeric ? " REAL" : " TEXT") + (key ? " NOT NULL" : "") +
+    sql += c.Name + (c.Numeric ? number : " TEXT") + (key ? " NOT NULL" : "") +
            (c.Numeric ? " DEFAULT 0" : " DEFAULT ''") + ", ";
   }
   sql += "PRIMARY KEY (";
@@ -136,12 +141,32 @@ const TTableDef& DemoTable(std::string_view name) {
   throw EDbError("Unknown table " + std::string(name));
 }
 
-void CreateDemoSchema(TDbConnection& db) {
+namespace {
+
+// The role client statements run under may read the programs' tables and
+// nothing else; the login role that owns the tables writes. Roles belong to
+// the whole cluster, so another database may have created it already.
+std::string ReaderRoleSql(const std::string& role) {
+  std::string quoted = "\"" + role + "\"";
+  std::string tables;
+  for (const std::string& t : ReadableTables()) tables += (tables.empty() ? "" : ", ") + t;
+  return "DO $$ BEGIN CREATE ROLE " + quoted + " NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;\n"
+         "DO $$ BEGIN GRANT " + quoted + " TO CURRENT_USER; EXCEPTION WHEN duplicate_object OR unique_violation OR internal_error THEN NULL; END $$;\n"
+         "REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + quoted + ";\n"
+         "GRANT USAGE ON SCHEMA public TO " + quoted + ";\n"
+         "GRANT SELECT ON " + tables + " TO " + quoted + ";\n";
+}
+
+}  // namespace
+
+void CreateDemoSchema(TDbConnection& db, const std::string& readerRole) {
+  if (readerRole.find('"') != std::string::npos || readerRole.empty()) throw EDbError("Invalid reader role name");
   std::string sql;
-  for (const TTableDef& t : DemoTables()) sql += Create(t);
+  for (const TTableDef& t : DemoTables()) sql += Create(t, db.Kind());
   // Lookups by supplier and the supplier join of the lines.
   sql += "CREATE INDEX IF NOT EXISTS INVMH_MH002 ON INVMH (MH002);\n";
   sql += "CREATE INDEX IF NOT EXISTS INVMB_MB002 ON INVMB (MB002, MB001);\n";
+  if (db.Kind() == TDbKind::PostgreSQL) sql += ReaderRoleSql(readerRole);
   db.Execute(sql);
 }
 

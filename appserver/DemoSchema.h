@@ -27,7 +27,8 @@ struct TTableDef {
 const std::vector<TTableDef>& DemoTables();
 // Raises EDbError for an unknown table.
 const TTableDef& DemoTable(std::string_view name);
-// Creates every table and index that is missing.
-void CreateDemoSchema(TDbConnection& db);
+// Creates every table and index that is missing; on PostgreSQL also the
+// reader role of client statements and its grants.
+void CreateDemoSchema(TDbConnection& db, const std::string& readerRole = "velmora_reader");
 // True for COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG.
 bool IsAuditColumn(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "appserver/ServerFunctions.h"
 #include "appserver/ServerText.h"
+#include "appserver/UserDirectory.h"
 #include "appserver/Validator.h"
 #include "platform/sys/Exceptions.h"
 
@@ -44,6 +45,28 @@ THostServices::THostServices(TServerConfig config) : FSession(std::make_unique<T
   DefineMethod("GetLookupData", [&s](TVariantArgs a) {
     RequireArgs(a, 4, "GetLookupData");
     return LookupData(s, Text(s, a[0]), Text(s, a[1]), Text(s, a[3]));
+  });
+  DefineMethod("Login", [&s](TVariantArgs a) {
+    RequireArgs(a, 1, "Login");
+    const Variant& login = a[0].Deref();
+    if (!login.IsArray() || VarArrayHighBound(login, 1) < 2) throw EOleError("Login expects [user, password, company]");
+    return Variant(PasswordLogin(s, Text(s, login[0]), Text(s, login[1]), Text(s, login[2])));
+  });
+  DefineMethod("GetLoginInfo", [&s](TVariantArgs) {
+    s.RequireLogin();
+    return VarArrayOf({WideResult(s.User()), WideResult(s.Company()), WideResult(s.Database())});
+  });
+  DefineMethod("GetPrograms", [&s](TVariantArgs) { return UserPrograms(s); });
+  DefineMethod("GetPhrases", [&s](TVariantArgs) { return UserPhrases(s); });
+  DefineMethod("AddPhrase", [&s](TVariantArgs a) {
+    RequireArgs(a, 1, "AddPhrase");
+    AddUserPhrase(s, Text(s, a[0]));
+    return Variant();
+  });
+  DefineMethod("DeletePhrase", [&s](TVariantArgs a) {
+    RequireArgs(a, 1, "DeletePhrase");
+    DeleteUserPhrase(s, Text(s, a[0]));
+    return Variant();
   });
   DefineProperty(
       "ProductID", [this](TVariantArgs) { return FProductID; },

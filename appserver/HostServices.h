@@ -11,6 +11,12 @@
 //   GetSysInfo(var Company) -> [0..1, 0..n-1] names and values
 //   GETCOUNTER(var Name, var Params, Context) -> per server function
 //   GetLookupData(Table, TypeCode, Keys, Text) -> [captions, row set]
+//   Login([user, password, company]) -> 0 accepted, 1 refused (unknown user
+//     and wrong password alike), 2 unknown company; logs in as Connect does
+//   GetLoginInfo -> [user, company, database] of the login
+//   GetPrograms -> rows [program code, rights text] of the logged-in user
+//   GetPhrases -> the user's phrases for the login's company;
+//   AddPhrase(text), DeletePhrase(text)
 //   properties ProductID, BaseLimited (kept, not used for answers)
 // Every answer uses the session's login; a call naming another company or
 // database finds nothing.

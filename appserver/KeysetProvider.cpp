@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "appserver/DemoSchema.h"
 #include "appserver/ServerText.h"
 #include "platform/sys/Exceptions.h"
 
@@ -10,6 +11,20 @@ namespace {
 
 // Lines of this many heads are read with one statement.
 constexpr size_t kLineBatch = 400;
+
+// Whether an ordering expression is a number column of the head table or a
+// table named before the dot.
+bool NumericColumn(const TProgramDef& program, const std::string& expression) {
+  size_t dot = expression.find('.');
+  std::string table = dot == std::string::npos ? program.HeadTable : expression.substr(0, dot);
+  std::string column = dot == std::string::npos ? expression : expression.substr(dot + 1);
+  for (const TTableDef& t : DemoTables())
+    if (SameText(t.Name, table)) {
+      const TColumnDef* c = t.Find(column);
+      return c && c->Numeric;
+    }
+  return false;
+}
 
 }  // namespace
 
@@ -30,7 +45,10 @@ void WritePacketValue(TPacketWriter& writer, const TPacketColumn& column, const 
   switch (column.DataType) {
     case ftFloat: writer.WriteDouble(value.AsReal()); break;
     case ftInteger: case ftSmallint: case ftLargeint: writer.WriteInt64(value.AsInt()); break;
-    default: writer.WriteBytes(Utf8ToCodePage(value.AsText(), codePage)); break;
+    default:
+      if (value.Kind == TDbValue::Text && IsAscii(value.Str)) writer.WriteBytes(value.Str);
+      else writer.WriteBytes(Utf8ToCodePage(value.AsText(), codePage));
+      break;
   }
 }
 
@@ -49,16 +67,22 @@ Variant TKeysetProvider::DataRequest(const Variant& data) {
   bool hasKey = false;
   for (auto& item : order) {
     hasKey = hasKey || SameText(item.Expression, key) || SameText(item.Expression, p.HeadKey);
-    // Nulls sort with empty texts, so that the keyset comparison below never
-    // meets a null.
-    item.Expression = "coalesce(" + item.Expression + ",'')";
+    // Nulls sort with empty texts (or zero for a number column), so that the
+    // keyset comparison below never meets a null.
+    item.Expression = "coalesce(" + item.Expression + (NumericColumn(p, item.Expression) ? ",0)" : ",'')");
   }
   if (!hasKey) order.push_back({key, false});
   // Check the request now, so that a bad condition is the request's error.
-  FSession.Db().PrepareGuarded("SELECT 1 " + From() + (condition.empty() ? "" : " WHERE (" + condition + ")"),
-                               FSession.Readable());
+  FSession.Db()
+      .PrepareGuarded("SELECT 1 " + From() + (condition.empty() ? "" : " WHERE (" + condition + ")") + " LIMIT 0",
+                      FSession.Readable())
+      ->Step();
   FCondition = condition;
   FOrder = std::move(order);
+  FStatements.clear();
+  FHead = HeadColumns();
+  FLines = LineColumns();
+  FMetadata = Metadata(FHead, FLines);
   FLastKey.clear();
   FSent = 0;
   FExhausted = false;
@@ -127,10 +151,9 @@ std::string TKeysetProvider::GetRecords(int32_t count, int32_t& recsOut, uint32_
     FSent = 0;
     FExhausted = false;
   }
-  std::vector<TProviderColumn> head = HeadColumns();
-  std::vector<TProviderColumn> lines = LineColumns();
-  TPacketMetadata metadata = Metadata(head, lines);
-  TPacketWriter writer(TPacketKind::pkData, 0, metadata);
+  const std::vector<TProviderColumn>& head = FHead;
+  const std::vector<TProviderColumn>& lines = FLines;
+  TPacketWriter writer(TPacketKind::pkData, 0, FMetadata);
   writer.BeginRowSet();
   recsOut = 0;
 
@@ -149,53 +172,62 @@ std::string TKeysetProvider::GetRecords(int32_t count, int32_t& recsOut, uint32_
   for (size_t i = 0; i < FOrder.size(); ++i) order += (i ? ", " : "") + FOrder[i].Expression + (FOrder[i].Descending ? " DESC" : "");
   // One row more than asked tells whether anything follows.
   std::string limit = wanted == INT64_MAX ? "" : " LIMIT " + std::to_string(wanted + 1);
-  auto s = FSession.Db().PrepareGuarded(select + " " + From() + Where(true) + " ORDER BY " + order + limit,
-                                        FSession.Readable());
+  TDbStatement& s = Statement(select + " " + From() + Where(true) + " ORDER BY " + order + limit);
   int bind = 1;
   if (!FLastKey.empty())
     for (size_t i = 0; i < FOrder.size(); ++i)
-      for (size_t j = 0; j <= i; ++j) s->Bind(bind++, FLastKey[j]);
+      for (size_t j = 0; j <= i; ++j) s.Bind(bind++, FLastKey[j]);
 
   // Heads first (a batch at a time), then their lines, written in head order.
   const int keyColumn = 0;  // every provider's first head column is the key
-  std::vector<std::vector<TDbValue>> rows;
+  FHeadRows.Clear();
   bool more = false;
   int64_t taken = 0;
   std::vector<TDbValue> lastKey;
   auto flush = [&] {
-    if (rows.empty()) return;
+    if (FHeadRows.Size() == 0) return;
     std::vector<std::string> keys;
-    for (const auto& r : rows) keys.push_back(r[keyColumn].AsText());
-    TLineMap lineRows = lines.empty() ? TLineMap() : ReadLines(lines, keys);
-    for (const auto& r : rows) {
+    keys.reserve(FHeadRows.Size());
+    for (size_t i = 0; i < FHeadRows.Size(); ++i) keys.push_back(FHeadRows[i][keyColumn].AsText());
+    TLineMap lineRanges = lines.empty() ? TLineMap() : ReadLines(lines, keys);
+    for (size_t i = 0; i < FHeadRows.Size(); ++i) {
+      const auto& r = FHeadRows[i];
       writer.BeginRow();
       for (size_t c = 0; c < head.size(); ++c) WritePacketValue(writer, head[c].Packet, r[c], FSession.CodePage());
       if (!lines.empty()) {
         writer.BeginRowSet();
-        for (const auto& line : lineRows[r[keyColumn].AsText()]) {
+        auto found = lineRanges.find(keys[i]);
+        auto [begin, end] = found == lineRanges.end() ? std::pair<size_t, size_t>(0, 0) : found->second;
+        for (size_t l = begin; l < end; ++l) {
           writer.BeginRow();
-          for (size_t c = 0; c < lines.size(); ++c) WritePacketValue(writer, lines[c].Packet, line[c], FSession.CodePage());
+          for (size_t c = 0; c < lines.size(); ++c)
+            WritePacketValue(writer, lines[c].Packet, FLineRows[l][c], FSession.CodePage());
           writer.EndRow();
         }
         writer.EndRowSet();
       }
       writer.EndRow();
     }
-    rows.clear();
+    FHeadRows.Clear();
   };
-  while (s->Step()) {
+  while (s.Step()) {
     if (taken == wanted) {
       more = true;
       break;
     }
-    std::vector<TDbValue> row;
-    for (int c = 0; c < static_cast<int>(head.size()); ++c) row.push_back(s->Column(c));
-    lastKey.clear();
-    for (size_t k = 0; k < FOrder.size(); ++k) lastKey.push_back(s->Column(static_cast<int>(head.size() + k)));
-    rows.push_back(std::move(row));
+    FHeadRows.Read(s, head.size() + FOrder.size());
     ++taken;
-    if (rows.size() == kLineBatch) flush();
+    if (FHeadRows.Size() == kLineBatch) {
+      lastKey.assign(FHeadRows[kLineBatch - 1].begin() + static_cast<long>(head.size()), FHeadRows[kLineBatch - 1].end());
+      flush();
+    }
   }
+  if (FHeadRows.Size() > 0) {
+    const auto& last = FHeadRows[FHeadRows.Size() - 1];
+    lastKey.assign(last.begin() + static_cast<long>(head.size()), last.end());
+  }
+  // A statement left on a row would keep its read transaction open.
+  s.Reset();
   flush();
   writer.EndRowSet();
   if (taken > 0) FLastKey = std::move(lastKey);
@@ -223,15 +255,40 @@ TKeysetProvider::TLineMap TKeysetProvider::ReadLines(const std::vector<TProvider
       sql += (first ? "" : ", ") + c.Expression;
       first = false;
     }
-  auto s = FSession.Db().PrepareGuarded(sql, FSession.Readable());
-  for (size_t i = 0; i < keys.size(); ++i) s->Bind(static_cast<int>(i + 1), TDbValue::Of(keys[i]));
-  TLineMap map;
-  while (s->Step()) {
-    std::vector<TDbValue> row;
-    for (int c = 0; c < static_cast<int>(lines.size()); ++c) row.push_back(s->Column(c));
-    map[row[0].AsText()].push_back(std::move(row));
+  TDbStatement& s = Statement(sql);
+  for (size_t i = 0; i < keys.size(); ++i) s.Bind(static_cast<int>(i + 1), TDbValue::Of(keys[i]));
+  // The lines come ordered by their key, whose first column is the link:
+  // each head's lines lie together.
+  FLineRows.Clear();
+  TLineMap ranges;
+  while (s.Step()) {
+    const std::vector<TDbValue>& row = FLineRows.Read(s, lines.size());
+    size_t at = FLineRows.Size() - 1;
+    auto [found, added] = ranges.try_emplace(row[0].AsText(), at, at + 1);
+    if (!added) found->second.second = at + 1;
   }
-  return map;
+  s.Reset();
+  return ranges;
+}
+
+const std::vector<TDbValue>& TRowBuffer::Read(const TDbStatement& statement, size_t columns) {
+  if (FUsed == FRows.size()) FRows.emplace_back();
+  std::vector<TDbValue>& row = FRows[FUsed++];
+  row.resize(columns);
+  for (size_t c = 0; c < columns; ++c) statement.ColumnInto(static_cast<int>(c), row[c]);
+  return row;
+}
+
+TDbStatement& TKeysetProvider::Statement(const std::string& sql) {
+  auto found = FStatements.find(sql);
+  if (found == FStatements.end()) {
+    // A few texts per request: the first packet, the next ones, a last
+    // short batch of lines.
+    if (FStatements.size() >= 8) FStatements.clear();
+    found = FStatements.emplace(sql, FSession.Db().PrepareGuarded(sql, FSession.Readable())).first;
+  }
+  found->second->Reset();
+  return *found->second;
 }
 
 std::string TKeysetProvider::ApplyUpdates(std::string_view, int32_t, int32_t&) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,21 @@
 struct TProviderColumn {
   std::string Expression;
   TPacketColumn Packet;
+};
+
+// Rows read from a statement into value buffers that keep their capacity
+// from packet to packet.
+class TRowBuffer {
+ public:
+  void Clear() { FUsed = 0; }
+  // Reads the statement's current row (its first columns) into the next row.
+  const std::vector<TDbValue>& Read(const TDbStatement& statement, size_t columns);
+  size_t Size() const { return FUsed; }
+  const std::vector<TDbValue>& operator[](size_t i) const { return FRows[i]; }
+
+ private:
+  std::vector<std::vector<TDbValue>> FRows;
+  size_t FUsed = 0;
 };
 
 class TKeysetProvider : public TDataProvider {
@@ -61,13 +77,21 @@ class TKeysetProvider : public TDataProvider {
   TPacketMetadata Metadata(const std::vector<TProviderColumn>& head, const std::vector<TProviderColumn>& lines);
   std::string From() const;
   std::string Where(bool afterLastKey) const;
-  // The lines of a batch of heads by the head key they link to.
-  using TLineMap = std::unordered_map<std::string, std::vector<std::vector<TDbValue>>>;
+  // Reads the lines of a batch of heads into FLineRows and answers, by the
+  // head key they link to, where each head's lines lie there.
+  using TLineMap = std::unordered_map<std::string, std::pair<size_t, size_t>>;
   TLineMap ReadLines(const std::vector<TProviderColumn>& lines, const std::vector<std::string>& keys);
+  // A guarded statement of this request, compiled once and reset for reuse:
+  // the packets of a request repeat the same few texts.
+  TDbStatement& Statement(const std::string& sql);
 
   std::string FCondition;
   std::vector<TSqlTranslator::TOrderItem> FOrder;  // including the key
   std::vector<TDbValue> FLastKey;
+  std::vector<TProviderColumn> FHead, FLines;
+  TPacketMetadata FMetadata;
+  TRowBuffer FHeadRows, FLineRows;
+  std::unordered_map<std::string, std::unique_ptr<TDbStatement>> FStatements;
   int64_t FSent = 0;
   bool FExhausted = false;
 };

@@ -27,11 +27,21 @@ TProgramDef ApprovedManufacturers() {
   return p;
 }
 
+const std::vector<TProgramDef>& Programs() {
+  static const std::vector<TProgramDef> programs = {ApprovedManufacturers()};
+  return programs;
+}
+
 }  // namespace
 
+std::set<std::string> ReadableTables() {
+  std::set<std::string> tables;
+  for (const TProgramDef& p : Programs()) tables.insert(p.Readable.Tables.begin(), p.Readable.Tables.end());
+  return tables;
+}
+
 const TProgramDef* FindProgram(std::string_view code) {
-  static const TProgramDef programs[] = {ApprovedManufacturers()};
-  for (const TProgramDef& p : programs)
+  for (const TProgramDef& p : Programs())
     if (SameText(p.Code, code)) return &p;
   return nullptr;
 }

@@ -3,6 +3,7 @@
 // may read through conditions and server functions.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,3 +27,5 @@ struct TProgramDef {
 
 // The definition of a program (code compared ignoring case), or null.
 const TProgramDef* FindProgram(std::string_view code);
+// Every table some program's clients may read.
+std::set<std::string> ReadableTables();

@@ -1,5 +1,6 @@
 #include "appserver/SavedSchemes.h"
 
+#include "appserver/DemoSchema.h"
 #include "appserver/KeysetProvider.h"
 #include "appserver/ServerText.h"
 #include "platform/data/DataPacket.h"
@@ -36,9 +37,9 @@ std::string TSavedSchemes::Insert(const Variant& args) {
   exists->Bind(2, TDbValue::Of(FSession.User()));
   exists->Bind(3, TDbValue::Of(FSession.Program()->Code));
   if (exists->Step() && !replace) return "A scheme named " + name + " exists";
-  auto s = FSession.Db().Prepare(
-      "INSERT OR REPLACE INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, VCONDITION, ActivePage) "
-      "VALUES (?,?,?,?,?,?)");
+  auto s = FSession.Db().Prepare(UpsertSql(FSession.Db().Kind(), "DOCUS",
+                                           {"NCONDITION", "CREATOR", "PROGRAMME", "CREATE_DATE", "VCONDITION", "ActivePage"},
+                                           DemoTable("DOCUS").Key, "VALUES (?,?,?,?,?,?)"));
   s->Bind(1, TDbValue::Of(name));
   s->Bind(2, TDbValue::Of(FSession.User()));
   s->Bind(3, TDbValue::Of(FSession.Program()->Code));

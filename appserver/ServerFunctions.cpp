@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "appserver/DemoSchema.h"
 #include "appserver/ServerText.h"
 #include "platform/sys/Exceptions.h"
 
@@ -121,9 +122,10 @@ Variant GetUserDefine(TSession& session, const Variant& params) {
 
 void StoreSetting(TSession& session, const std::string& program, const std::string& group, const std::string& key,
                   const std::string& value) {
-  auto s = session.Db().Prepare(
-      "INSERT OR REPLACE INTO USRDF (DF001,DF002,DF003,DF004,DF005,DF006,DF007) "
-      "VALUES (?,?,?,?,?,?,(SELECT coalesce(max(DF007),0)+1 FROM USRDF))");
+  auto s = session.Db().Prepare(UpsertSql(session.Db().Kind(), "USRDF",
+                                          {"DF001", "DF002", "DF003", "DF004", "DF005", "DF006", "DF007"},
+                                          DemoTable("USRDF").Key,
+                                          "VALUES (?,?,?,?,?,?,(SELECT coalesce(max(DF007),0)+1 FROM USRDF))"));
   for (int i = 0; const std::string& v : {session.Company(), session.User(), program, group, key, value})
     s->Bind(++i, TDbValue::Of(v));
   s->Step();

@@ -2,10 +2,46 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "module/environment/VelmoraINI.h"
 #include "platform/sys/IniFiles.h"
+
+namespace {
+
+// The main database cells: SQLITE with a file name, or POSTGRESQL with the
+// server ("host" or "host:port"), database, user and password.
+std::string DatabaseSettings(const Variant& cells, const std::string& serverPath, const TIniFile& file, TDbSettings& db) {
+  std::string type = VarToStr(cells.At({0, 3}));
+  std::string name = VarToStr(cells.At({0, 4}));
+  if (name.empty()) return "VelmoraS.ini names no MainDBName";
+  db.StatementTimeoutMs = std::clamp(file.ReadInteger("AppServer", "StatementTimeoutMs", 10000), 100, 3600000);
+  db.ReaderRole = file.ReadString("AppServer", "ReaderRole", "velmora_reader");
+  if (strcasecmp(type.c_str(), "SQLITE") == 0) {
+    db.Kind = TDbKind::SQLite;
+    db.Path = name[0] == '/' ? name : serverPath + name;
+    return {};
+  }
+  if (strcasecmp(type.c_str(), "POSTGRESQL") != 0) return "MainDBType " + type + " is not served; use SQLITE or POSTGRESQL";
+  db.Kind = TDbKind::PostgreSQL;
+  db.Database = name;
+  db.User = VarToStr(cells.At({0, 1}));
+  db.Password = VarToStr(cells.At({0, 2}));
+  if (db.Password == "QM_Say_Password_Error") return "The main database password of VelmoraS.ini cannot be decoded";
+  std::string server = VarToStr(cells.At({0, 5}));
+  size_t colon = server.rfind(':');
+  if (colon != std::string::npos && server.find(':') == colon) {
+    int port = std::atoi(server.c_str() + colon + 1);
+    if (port <= 0 || port > 65535) return "MainServerName " + server + " names no port";
+    db.Port = port;
+    server.erase(colon);
+  }
+  db.Host = server.empty() ? "127.0.0.1" : server;
+  return {};
+}
+
+}  // namespace
 
 TServerSettings ReadServerSettings() {
   TServerSettings settings;
@@ -19,17 +55,13 @@ TServerSettings ReadServerSettings() {
     return settings;
   }
   const Variant& c = ini.FConnections;
-  std::string type = VarToStr(c.At({0, 3}));
-  if (strcasecmp(type.c_str(), "SQLITE") != 0) {
-    settings.Error = "MainDBType " + type + " is not served yet; use SQLITE";
+  TIniFile file(ini.FIniFileName);
+  std::string error = DatabaseSettings(c, ini.FServerPath, file, settings.Server.Database.Db);
+  if (!error.empty()) {
+    settings.Error = error;
     return settings;
   }
-  std::string database = VarToStr(c.At({0, 4}));
-  if (database.empty()) {
-    settings.Error = "VelmoraS.ini names no MainDBName";
-    return settings;
-  }
-  settings.Server.Database.DatabasePath = database[0] == '/' ? database : ini.FServerPath + database;
+  settings.DatabaseConfigured = true;
   settings.Server.Database.DbCodePage = static_cast<unsigned>(std::atoi(ini.FDBCodePage.c_str()));
   if (settings.Server.Database.DbCodePage == 0) settings.Server.Database.DbCodePage = 936;
   std::string address = VarToStr(c.At({2, 0}));
@@ -41,7 +73,6 @@ TServerSettings ReadServerSettings() {
   }
   settings.Server.Network.Port = static_cast<uint16_t>(port);
 
-  TIniFile file(ini.FIniFileName);
   settings.Server.Secret = file.ReadString("AppServer", "SharedSecret", "");
   settings.Server.Network.Workers = std::max(1, file.ReadInteger("AppServer", "Workers", 4));
   settings.Server.Network.MaxConnections = std::max(1, file.ReadInteger("AppServer", "MaxConnections", 256));

@@ -1,7 +1,14 @@
 // The application server's settings, read from the installation: the
 // registry key's "ServerPath" and VelmoraS.ini through TVelmoraIniS (the main
 // database cells, "DBPasswordCtrl" address and port, the database code page),
-// plus the server's own section "AppServer" of the same file:
+// plus the server's own section "AppServer" of the same file.
+//
+//   [DBE Setting]
+//   MainDBType=SQLITE    or POSTGRESQL
+//   MainDBName=demo.db   the file (SQLite) or the database (PostgreSQL)
+//   MainServerName=...   PostgreSQL: host or host:port (default port 5432)
+//   MainUserName=...     PostgreSQL: the login role, which owns the tables
+//   XXXXXX=...           PostgreSQL: its password, stored encoded
 //
 //   [AppServer]
 //   SharedSecret=...     required from clients; needed beyond loopback
@@ -9,6 +16,8 @@
 //   MaxConnections=256
 //   IdleTimeout=1800     seconds before an idle session is closed
 //   MaxFrameMB=64        largest request or reply
+//   StatementTimeoutMs=10000  longest run of a client statement
+//   ReaderRole=velmora_reader  PostgreSQL role of client statements
 #pragma once
 
 #include <string>
@@ -18,6 +27,7 @@
 struct TServerSettings {
   TObjectServerOptions Server;
   std::string Error;  // empty when the settings can be used
+  bool DatabaseConfigured = false;
 };
 
 TServerSettings ReadServerSettings();

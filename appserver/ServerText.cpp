@@ -6,11 +6,19 @@
 
 #include "platform/sys/CodePages.h"
 
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string Utf8ToCodePage(std::string_view utf8, unsigned codePage) {
+  if (IsAscii(utf8)) return std::string(utf8);
   return WideToAnsi(Utf8ToWide(utf8), codePage);
 }
 
 std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
+  if (IsAscii(bytes)) return std::string(bytes);
   return WideToUtf8(AnsiToWide(bytes, codePage));
 }
 

@@ -21,6 +21,10 @@ std::string ElementText(const Variant& array, int index, unsigned codePage);
 // A wide-string variant of a UTF-8 text.
 Variant WideResult(std::string_view utf8);
 // UTF-8 to and from the bytes of a code page.
+// Plain ASCII reads the same in UTF-8 and in every code page the server
+// serves (936, 950, 1252, ...): most keys, codes and flags need no
+// conversion at all.
+bool IsAscii(std::string_view text);
 std::string Utf8ToCodePage(std::string_view utf8, unsigned codePage);
 std::string CodePageToUtf8(std::string_view bytes, unsigned codePage);
 // Upper case of ASCII letters; other bytes unchanged.

@@ -7,7 +7,7 @@
 
 #include "platform/sys/Exceptions.h"
 
-TSession::TSession(TServerConfig config) : FConfig(std::move(config)), FDb(OpenSqliteDatabase(FConfig.DatabasePath)) {}
+TSession::TSession(TServerConfig config) : FConfig(std::move(config)), FDb(OpenDatabase(FConfig.Db)) {}
 
 TSession::~TSession() = default;
 

@@ -16,7 +16,7 @@
 
 // Where the server's data lives and how its texts are encoded.
 struct TServerConfig {
-  std::string DatabasePath;
+  TDbSettings Db;
   unsigned DbCodePage = 936;
 };
 
@@ -45,7 +45,9 @@ class TSession {
   const TProgramDef* Program() const { return FProgram; }
   // Tables this session's client-shaped SQL may read.
   const TReadPolicy& Readable() const;
-  TSqlTranslator Translator() const { return TSqlTranslator(TSqlTarget::SQLite, FDatabase); }
+  TSqlTranslator Translator() const {
+    return TSqlTranslator(FConfig.Db.Kind == TDbKind::PostgreSQL ? TSqlTarget::PostgreSQL : TSqlTarget::SQLite, FDatabase);
+  }
 
   const std::string& User() const { return FUser; }
   const std::string& Company() const { return FCompany; }

@@ -99,7 +99,7 @@ bool IsOperand(const TToken& t) { return t.Kind == TToken::Name || t.Kind == TTo
 
 class TRewriter {
  public:
-  TRewriter(std::string_view database) : FDatabase(database) {}
+  TRewriter(TSqlTarget target, std::string_view database) : FTarget(target), FDatabase(database) {}
 
   std::string Rewrite(std::vector<TToken> tokens, bool whole) {
     std::string limit;
@@ -129,6 +129,11 @@ class TRewriter {
         }
         t.Text = TableName(t.Text);
         if (i + 1 < tokens.size() && tokens[i + 1].Kind == TToken::Open) t.Text = FunctionName(t.Text);
+        if (FTarget == TSqlTarget::PostgreSQL) t.Text = PostgresName(t.Text);
+      } else if (t.Kind == TToken::Literal && FTarget == TSqlTarget::PostgreSQL && t.Space.empty() && !out.empty() &&
+                 out.back().Kind == TToken::Name) {
+        // E'..', B'..', X'..': literals whose escapes this reader does not see.
+        Refuse("prefixed text literals are not allowed");
       } else if (t.Kind == TToken::Op && t.Text == "+") {
         const TToken* before = out.empty() ? nullptr : &out.back();
         const TToken* after = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
@@ -166,16 +171,29 @@ class TRewriter {
     if (!database.empty() && strcasecmp(database.c_str(), FDatabase.c_str()) != 0)
       Refuse("database " + database + " is not the session's");
     if (name.find("..") != std::string::npos || name.empty()) Refuse("malformed name");
+    // "$" opens a parameter (SQLite) or a dollar-quoted text (PostgreSQL).
+    if (name.find('$') != std::string::npos) Refuse("names with '$' are not allowed");
     return name;
   }
 
-  static std::string FunctionName(const std::string& name) {
+  std::string FunctionName(const std::string& name) const {
     if (strcasecmp(name.c_str(), "substring") == 0) return "substr";
-    if (strcasecmp(name.c_str(), "isnull") == 0) return "ifnull";
+    if (strcasecmp(name.c_str(), "isnull") == 0) return FTarget == TSqlTarget::PostgreSQL ? "coalesce" : "ifnull";
     if (strcasecmp(name.c_str(), "len") == 0) return "length";
     return name;
   }
 
+  // PostgreSQL folds unquoted names to lower case, and its tables were
+  // created unquoted: a quoted name is folded the same way. LIKE compares
+  // without case, as the SQL Server collations and SQLite do.
+  static std::string PostgresName(std::string name) {
+    if (strcasecmp(name.c_str(), "like") == 0) return "ILIKE";
+    if (name.size() > 1 && name.front() == '"')
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  }
+
+  TSqlTarget FTarget;
   std::string FDatabase;
 };
 
@@ -190,14 +208,14 @@ void RefuseSetOperators(const std::vector<TToken>& tokens) {
 std::string TSqlTranslator::Statement(std::string_view sql) const {
   std::vector<TToken> tokens = Tokenize(sql);
   if (tokens.empty() || !Is(tokens.front(), "select")) Refuse("only SELECT statements are allowed");
-  return TRewriter(FDatabase).Rewrite(std::move(tokens), true);
+  return TRewriter(FTarget, FDatabase).Rewrite(std::move(tokens), true);
 }
 
 std::string TSqlTranslator::Condition(std::string_view sql) const {
   std::vector<TToken> tokens = Tokenize(sql);
   if (tokens.empty()) return {};
   RefuseSetOperators(tokens);
-  return TRewriter(FDatabase).Rewrite(std::move(tokens), false);
+  return TRewriter(FTarget, FDatabase).Rewrite(std::move(tokens), false);
 }
 
 std::vector<TSqlTranslator::TOrderItem> TSqlTranslator::Order(std::string_view sql) const {
@@ -222,7 +240,7 @@ std::vector<TSqlTranslator::TOrderItem> TSqlTranslator::Order(std::string_view s
     }
     if (!valid) Refuse("ordering items must be column names");
     item.front().Space.clear();
-    result.Expression = TRewriter(FDatabase).Rewrite(item, false);
+    result.Expression = TRewriter(FTarget, FDatabase).Rewrite(item, false);
     items.push_back(std::move(result));
     item.clear();
   };
@@ -236,6 +254,46 @@ std::vector<TSqlTranslator::TOrderItem> TSqlTranslator::Order(std::string_view s
     item.push_back(std::move(t));
   }
   if (!item.empty() || !items.empty()) finish();
-  (void)FTarget;
   return items;
+}
+
+namespace {
+
+// Calls a client statement may make on PostgreSQL, and the words that may
+// stand before a parenthesis.
+bool AllowedBeforeParenthesis(std::string name) {
+  static const char* const kAllowed[] = {
+      "substr", "substring", "upper", "lower", "trim", "ltrim", "rtrim", "length", "coalesce", "nullif", "abs",
+      "round", "count", "max", "min", "sum", "avg", "replace", "strpos", "cast", "concat", "left", "right",
+      "floor", "ceil", "greatest", "least", "in", "exists", "and", "or", "not", "on", "where", "when", "then",
+      "else", "like", "ilike", "between", "is", "from", "join", "any", "all", "some", "having", "by", "select",
+      "escape", "case", "as", "distinct", "values"};
+  if (name.size() > 1 && name.front() == '"') name = name.substr(1, name.size() - 2);
+  for (const char* a : kAllowed)
+    if (strcasecmp(a, name.c_str()) == 0) return true;
+  return false;
+}
+
+bool NamesCatalog(std::string name) {
+  if (!name.empty() && name.front() == '"') name.erase(0, 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.rfind("pg_", 0) == 0 || name.rfind("information_schema", 0) == 0;
+}
+
+}  // namespace
+
+void RefuseUnsafePostgresText(std::string_view sql) {
+  // The server's own placeholders are the only "?" in a statement.
+  std::string text(sql);
+  for (char& c : text)
+    if (c == '?') c = ' ';
+  std::vector<TToken> tokens = Tokenize(text);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TToken& t = tokens[i];
+    if (t.Kind != TToken::Name) continue;
+    if (t.Text.find('$') != std::string::npos) Refuse("names with '$' are not allowed");
+    if (NamesCatalog(t.Text)) Refuse("the system catalogs are not readable");
+    if (i + 1 < tokens.size() && tokens[i + 1].Kind == TToken::Open && !AllowedBeforeParenthesis(t.Text))
+      Refuse("function " + t.Text + " is not allowed");
+  }
 }

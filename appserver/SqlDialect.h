@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TSqlTarget { SQLite };
+enum class TSqlTarget { SQLite, PostgreSQL };
 
 class TSqlTranslator {
  public:
@@ -41,3 +41,9 @@ class TSqlTranslator {
   TSqlTarget FTarget;
   std::string FDatabase;
 };
+
+// Refuses (EDbRefused) a translated statement that calls a function outside
+// the allow-list, names a system catalog, or holds what PostgreSQL reads
+// differently from the SQL Server dialect ("$" quoting): what a read-only
+// role cannot forbid by itself.
+void RefuseUnsafePostgresText(std::string_view sql);

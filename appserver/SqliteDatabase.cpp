@@ -3,64 +3,9 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 
 #include "appserver/Database.h"
-
-EDbError::~EDbError() = default;
-EDbRefused::~EDbRefused() = default;
-TDbStatement::~TDbStatement() = default;
-TDbConnection::~TDbConnection() = default;
-
-std::string TDbValue::AsText() const {
-  switch (Kind) {
-    case Null: return {};
-    case Integer: return std::to_string(Int);
-    case Real: {
-      if (std::floor(Real_) == Real_ && std::fabs(Real_) < 1e15) return std::to_string(static_cast<int64_t>(Real_));
-      char buffer[40];
-      std::snprintf(buffer, sizeof buffer, "%.15g", Real_);
-      return buffer;
-    }
-    case Text: return Str;
-  }
-  return {};
-}
-
-double TDbValue::AsReal() const {
-  switch (Kind) {
-    case Integer: return static_cast<double>(Int);
-    case Real: return Real_;
-    case Text: return std::strtod(Str.c_str(), nullptr);
-    default: return 0;
-  }
-}
-
-int64_t TDbValue::AsInt() const {
-  switch (Kind) {
-    case Integer: return Int;
-    case Real: return static_cast<int64_t>(std::llround(Real_));
-    case Text: return std::strtoll(Str.c_str(), nullptr, 10);
-    default: return 0;
-  }
-}
-
-TDbTransaction::~TDbTransaction() {
-  if (!FDone) {
-    try {
-      FDb.Rollback();
-    } catch (...) {
-      // Nothing more can be done; SQLite rolls back on close as well.
-    }
-  }
-}
-
-void TDbTransaction::Commit() {
-  FDb.Commit();
-  FDone = true;
-}
 
 namespace {
 
@@ -106,9 +51,24 @@ int Authorize(void* data, int action, const char* a1, const char* a2, const char
   }
 }
 
+using TClock = std::chrono::steady_clock;
+
+// The end of the current client statement's time; checked by SQLite's
+// progress handler, which stops the statement once it has passed.
+struct TDeadline {
+  bool Active = false;
+  TClock::time_point At;
+};
+
+int CheckDeadline(void* data) {
+  auto* deadline = static_cast<TDeadline*>(data);
+  return deadline->Active && TClock::now() > deadline->At ? 1 : 0;
+}
+
 class TSqliteStatement : public TDbStatement {
  public:
-  TSqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : FDb(db), FStmt(stmt) {}
+  TSqliteStatement(sqlite3* db, sqlite3_stmt* stmt, TDeadline* deadline = nullptr, int timeoutMs = 0)
+      : FDb(db), FStmt(stmt), FDeadline(deadline), FTimeoutMs(timeoutMs) {}
   ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
 
   void Bind(int index, const TDbValue& v) override {
@@ -125,13 +85,27 @@ class TSqliteStatement : public TDbStatement {
   }
 
   bool Step() override {
+    // A client statement's time runs from its first step to its last row.
+    if (FDeadline && !FStarted) {
+      FStarted = true;
+      FStart = TClock::now();
+    }
+    if (FDeadline) {
+      FDeadline->Active = true;
+      FDeadline->At = FStart + std::chrono::milliseconds(FTimeoutMs);
+    }
     int rc = sqlite3_step(FStmt);
+    if (FDeadline) FDeadline->Active = false;
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    if (FDeadline && (rc & 0xff) == SQLITE_INTERRUPT)
+      throw EDbError("The statement ran longer than " + std::to_string(FTimeoutMs) + " ms and was stopped");
+    if ((rc & 0xff) == SQLITE_BUSY) throw EDbConflict(sqlite3_errmsg(FDb));
     throw EDbError(sqlite3_errmsg(FDb));
   }
 
   void Reset() override {
+    FStarted = false;
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
   }
@@ -140,6 +114,25 @@ class TSqliteStatement : public TDbStatement {
   std::string ColumnName(int index) const override {
     const char* name = sqlite3_column_name(FStmt, index);
     return name ? name : "";
+  }
+
+  void ColumnInto(int index, TDbValue& value) const override {
+    switch (sqlite3_column_type(FStmt, index)) {
+      case SQLITE_INTEGER:
+        value.Kind = TDbValue::Integer;
+        value.Int = sqlite3_column_int64(FStmt, index);
+        break;
+      case SQLITE_FLOAT:
+        value.Kind = TDbValue::Real;
+        value.Real_ = sqlite3_column_double(FStmt, index);
+        break;
+      case SQLITE_NULL: value.Kind = TDbValue::Null; break;
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, index));
+        value.Kind = TDbValue::Text;
+        value.Str.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(FStmt, index)));
+      }
+    }
   }
 
   TDbValue Column(int index) const override {
@@ -158,11 +151,29 @@ class TSqliteStatement : public TDbStatement {
  private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
+  TDeadline* FDeadline;
+  int FTimeoutMs;
+  bool FStarted = false;
+  TClock::time_point FStart;
+};
+
+class TSqliteRowWriter : public TDbRowWriter {
+ public:
+  explicit TSqliteRowWriter(std::unique_ptr<TDbStatement> statement) : FStatement(std::move(statement)) {}
+  void Row(const std::vector<TDbValue>& values) override {
+    FStatement->Reset();
+    for (size_t i = 0; i < values.size(); ++i) FStatement->Bind(static_cast<int>(i + 1), values[i]);
+    FStatement->Step();
+  }
+  void Finish() override {}
+
+ private:
+  std::unique_ptr<TDbStatement> FStatement;
 };
 
 class TSqliteConnection : public TDbConnection {
  public:
-  explicit TSqliteConnection(const std::string& path) {
+  TSqliteConnection(const std::string& path, int timeoutMs) : FTimeoutMs(timeoutMs) {
     int rc = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string why = FDb ? sqlite3_errmsg(FDb) : "out of memory";
@@ -178,7 +189,10 @@ class TSqliteConnection : public TDbConnection {
     // whole or absent after a crash. FULL sync makes an acknowledged commit
     // survive a power loss too.
     Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    sqlite3_progress_handler(FDb, 1000, CheckDeadline, &FDeadline);
   }
+
+  TDbKind Kind() const override { return TDbKind::SQLite; }
   ~TSqliteConnection() override { sqlite3_close_v2(FDb); }
 
   std::unique_ptr<TDbStatement> Prepare(std::string_view sql) override {
@@ -200,7 +214,7 @@ class TSqliteConnection : public TDbConnection {
       sqlite3_finalize(stmt);
       throw EDbRefused("Statement refused: " + why);
     }
-    std::unique_ptr<TDbStatement> result = std::make_unique<TSqliteStatement>(FDb, stmt);
+    std::unique_ptr<TDbStatement> result = std::make_unique<TSqliteStatement>(FDb, stmt, &FDeadline, FTimeoutMs);
     if (!stmt) throw EDbRefused("Statement refused: the text holds no statement");
     for (const char* p = tail; p && p < sql.data() + sql.size(); ++p)
       if (!std::isspace(static_cast<unsigned char>(*p))) throw EDbRefused("Statement refused: only one statement is allowed");
@@ -227,12 +241,21 @@ class TSqliteConnection : public TDbConnection {
     if (!sqlite3_get_autocommit(FDb)) Execute("ROLLBACK");
   }
 
+  std::unique_ptr<TDbRowWriter> RowWriter(const std::string& table, const std::vector<std::string>& columns,
+                                          const std::vector<std::string>& key) override {
+    std::string marks;
+    for (size_t i = 0; i < columns.size(); ++i) marks += i ? ",?" : "?";
+    return std::make_unique<TSqliteRowWriter>(Prepare(UpsertSql(TDbKind::SQLite, table, columns, key, "VALUES (" + marks + ")")));
+  }
+
  private:
   sqlite3* FDb = nullptr;
+  int FTimeoutMs;
+  TDeadline FDeadline;
 };
 
 }  // namespace
 
-std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path) {
-  return std::make_unique<TSqliteConnection>(path);
+std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path, int statementTimeoutMs) {
+  return std::make_unique<TSqliteConnection>(path, statementTimeoutMs);
 }

@@ -23,6 +23,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       FTimes[name] = FClock == CpuTime ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+      for (const auto& [counter, value] : run.counters) FCounters[name + "#" + counter] = value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -31,6 +32,12 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   double Time(const std::string& name) const {
     auto found = FTimes.find(name);
     return found == FTimes.end() ? 0.0 : found->second;
+  }
+
+  // A user counter of a run; 0 when the run or the counter is missing.
+  double Counter(const std::string& name, const std::string& counter) const {
+    auto found = FCounters.find(name + "#" + counter);
+    return found == FCounters.end() ? 0.0 : static_cast<double>(found->second);
   }
 
   // measured / baseline; 0 when either did not run.
@@ -42,4 +49,5 @@ class TRatioReporter : public benchmark::ConsoleReporter {
  private:
   TClock FClock;
   std::map<std::string, double> FTimes;
+  std::map<std::string, double> FCounters;
 };

@@ -34,14 +34,15 @@ function(velmora_platform_library name)
 endfunction()
 
 # A GoogleTest program registered with CTest. Tests run from the build tree
-# with the offscreen Qt platform so that no display is needed. ENV names one
+# with the offscreen Qt platform so that no display is needed, from a pinned
+# locale and registry (tests/PinnedEnvironment.cpp). ENV names one
 # more setting of their environment as NAME=value (one only: the test
 # discovery splits list-valued properties).
 function(velmora_test name)
   cmake_parse_arguments(T "" "ENV" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velmora_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_environment GTest::gtest GTest::gtest_main)
   set(extra)
   if(T_ENV)
     string(FIND "${T_ENV}" "=" equals)

@@ -9,7 +9,7 @@ packages=(
   libpugixml-dev libsqlite3-dev sqlite3 libpq-dev postgresql
   libxlsxwriter-dev libopencc-dev opencc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-wqy-zenhei binutils
+  fonts-wqy-zenhei binutils locales libcrypt-dev
 )
 
 missing=()

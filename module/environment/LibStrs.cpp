@@ -95,8 +95,11 @@ void ConvertVariant(const Variant& V, unsigned CodePage, Variant& Result, TDirec
   Result = V.Deref();
   if (Result.IsEmptyOrNull()) return;
   try {
+    // Wide text is already what the conversion to wide makes; passing it
+    // through the system code page would lose what that page cannot hold.
+    const bool alreadyWide = direction == TDirection::ToWide && Result.RawType() == varOleStr;
     if (Result.IsArray()) ConvertArray(Result, CodePage, direction);
-    else if (Result.IsString()) Result = ConvertText(Result, CodePage, direction);
+    else if (Result.IsString() && !alreadyWide) Result = ConvertText(Result, CodePage, direction);
   } catch (const std::exception& e) {
     WriteAlertLog("libstrs", AnsiString(logMarker) + e.what(), "D");
     Result = V.Deref();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "module/environment/LibStrs.h"
+#include "module/language/LangCommon.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/sys/CodePages.h"
@@ -15,11 +16,6 @@
 IBrokerOwner::~IBrokerOwner() = default;
 
 namespace {
-
-// Simplified to traditional Chinese for a traditional interface. Stands in
-// for the language table conversion until that lands: the system's
-// conversion, which keeps every character the traditional code page holds.
-AnsiString GbToBig5(const AnsiString& Text) { return WideToAnsi(AnsiToWide(Text, 936), 950); }
 
 bool HoldsObject(const Variant& V) {
   try {
@@ -54,6 +50,14 @@ AnsiString TextOf(const Variant& V) {
 }
 
 AnsiString ElementText(const Variant& V, int32_t Index) { return TextOf(ElementAt(V, Index)); }
+
+// The text a service answered; an array or an object in its place is
+// logged and read as "".
+AnsiString AnswerText(std::string_view Operation, const Variant& V) {
+  const Variant& value = V.Deref();
+  if (value.IsArray() || value.IsDispatch()) LogFailure(Operation, "the answer is not a text");
+  return TextOf(value);
+}
 
 // Text in single quotes, embedded quotes doubled.
 AnsiString Quoted(const AnsiString& Text) {
@@ -110,12 +114,18 @@ std::vector<TButton*> DialogButtons(TForm* Dialog) {
 
 }  // namespace
 
+const TClassInfo& TBrokers::StaticClassInfo() {
+  static const TClassInfo info = TPublish<TBrokers>("TBrokers", &TComponent::StaticClassInfo());
+  return info;
+}
+
 TBrokers::TBrokers(TComponent* Owner)
     : TComponent(Owner),
       FSystemParams(new TStringList),
       FServices{TBrokerService::Validator, TBrokerService::F2Window, TBrokerService::Counter},
       FServerData(new TStringList) {}
 
+// The services go before the application object that handed them out.
 TBrokers::~TBrokers() {
   FF2Window.Clear();
   FValidator.Clear();
@@ -140,7 +150,7 @@ AnsiString TBrokers::SystemCodePageText() const {
 int TBrokers::LanguageMode() const { return Form() ? Form()->LanguageMode() : 0; }
 
 AnsiString TBrokers::ForLanguage(const AnsiString& Text) const {
-  return LanguageMode() == 2 ? GbToBig5(Text) : Text;
+  return LanguageMode() == 2 ? LangGBToBig5(Text) : Text;
 }
 
 void TBrokers::SetSystemParam(const AnsiString& Name, const AnsiString& Value) {
@@ -296,9 +306,9 @@ void TBrokers::QueryMaxSeq(TDataSet* DataSet, const AnsiString& Table, AnsiStrin
   Seq = "unKnow";
   if (!HoldsObject(FValidator)) return;
   try {
-    if (!DataSet) throw Exception("no dataset");
     // Every name is followed by ",": the last token is empty.
     const int count = std::max(CountTokens(Fields, ",") - 1, 0);
+    if (count > 0 && !DataSet) throw Exception("no dataset for the fields " + Fields);
     Variant values = VarArrayCreate({0, count - 1});
     AnsiString rest = Fields;
     for (int i = 0; i < count; ++i) {
@@ -311,8 +321,10 @@ void TBrokers::QueryMaxSeq(TDataSet* DataSet, const AnsiString& Table, AnsiStrin
     if (FValidator
             .Invoke("QueryMaxSeq", Variant::ByRef(table), Variant::ByRef(fields), Variant::ByRef(values),
                     Variant::ByRef(extra), Variant::ByRef(program), Variant::ByRef(database), Variant::ByRef(seq))
-            .AsBoolean())
-      Seq = TextOf(seq);
+            .AsBoolean()) {
+      if (seq.IsArray() || seq.IsDispatch()) throw Exception("the sequence answered is not a text");
+      Seq = VarToStr(seq);
+    }
   } catch (const std::exception& e) {
     LogFailure("QueryMaxSeq", Table + ": " + ErrorText(e));
     Seq = "unKnow";
@@ -354,7 +366,7 @@ void TBrokers::LookupF2(const AnsiString& Table, const AnsiString& TypeCode, Var
 void TBrokers::ShowInputDay(bool Flag, const AnsiString& DateText, AnsiString& Result) {
   Result.clear();
   if (!HoldsObject(FF2Window)) return;
-  Result = TextOf(FF2Window.Invoke("ShowInputDay", VarArrayOf({Flag, DateText, FDatabase})));
+  Result = AnswerText("ShowInputDay", FF2Window.Invoke("ShowInputDay", VarArrayOf({Flag, DateText, FDatabase})));
 }
 
 void TBrokers::GetPhrase(const AnsiString& Text, AnsiString& Result) {
@@ -364,7 +376,7 @@ void TBrokers::GetPhrase(const AnsiString& Text, AnsiString& Result) {
   const Variant answer = FF2Window.Invoke("GetPhrase2", FUserCode, FCompanyCode,
                                           Variant(static_cast<long long>(OwnerHandle())), Variant::ByRef(text));
   if (answer.AsInteger() < 0) return;
-  Result = TextOf(text);
+  Result = AnswerText("GetPhrase", text);
 }
 
 void TBrokers::ShowCharacters(int Kind, bool Flag, const AnsiString& User, const AnsiString& Company,
@@ -387,7 +399,7 @@ void TBrokers::Calculate(const AnsiString& Text, AnsiString& Result) {
   if (!HoldsObject(FF2Window)) return;
   try {
     Variant text(Text);
-    Result = TextOf(FF2Window.Invoke("GetCalcValue", Variant::ByRef(text),
+    Result = AnswerText("Calculate", FF2Window.Invoke("GetCalcValue", Variant::ByRef(text),
                                      Variant(static_cast<long long>(OwnerHandle()))));
   } catch (const std::exception& e) {
     LogFailure("Calculate", ErrorText(e));
@@ -407,7 +419,7 @@ void TBrokers::GetMessageText(const AnsiString& MsgType, const AnsiString& Code,
   if (answer.Type() == varOleStr)
     Text = WideToAnsi(answer.AsWideString(), 936);
   else
-    Text = TextOf(answer);
+    Text = AnswerText("GetMessageText", answer);
 }
 
 // The coded message:
@@ -464,7 +476,7 @@ int TBrokers::ShowCodedDialog(const AnsiString& Text, const AnsiString& MsgType,
     for (TButton* button : buttons) {
       if (InterfaceCodePage() != "437") {
         const AnsiString caption = ButtonCaption(button->Name());
-        button->SetCaption(traditional ? GbToBig5(caption) : caption);
+        button->SetCaption(traditional ? LangGBToBig5(caption) : caption);
       }
       button->SetDefault(button->Name() == defaultName);
       if (button->Default()) button->SetTabOrder(0);

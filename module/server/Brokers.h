@@ -67,6 +67,7 @@ enum class TBrokerService { Validator, F2Window, Counter };
 using TBrokerServices = TSet<TBrokerService>;
 
 class TBrokers : public TComponent {
+  VEL_PUBLISHED
  public:
   // Both lists empty, all three services to be obtained, no application
   // object yet.

@@ -2,7 +2,7 @@
 
 #include "platform/automation/AutoObject.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,23 +26,24 @@ bool IsIntegerType(uint16_t t) {
   }
 }
 
-// Parses a whole text (surrounding blanks allowed) as a number.
+// Parses a whole text (surrounding blanks allowed) as a number. The point is
+// always the decimal separator, whatever locale the process runs in.
 bool ParseDouble(const AnsiString& text, double& out) {
   const char* begin = text.c_str();
-  while (*begin == ' ' || *begin == '\t') ++begin;
-  if (*begin == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  out = std::strtod(begin, &end);
-  if (end == begin || errno == ERANGE) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  return *end == '\0' && std::isfinite(out);
+  const char* end = begin + text.size();
+  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  if (begin < end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
+  if (begin == end) return false;
+  const auto result = std::from_chars(begin, end, out);
+  return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
 }
 
+// 15 significant digits, with a point as the separator in every locale.
 AnsiString FormatDouble(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  return AnsiString(buffer, result.ptr);
 }
 
 // A date as text: the date, and the time only when the value has one.

@@ -447,3 +447,34 @@ void TDataSet::EnableControls() {
   if (FState != FDisableState) DataEvent(deUpdateState);
   if (Active()) DataEvent(FEnableEvent);
 }
+
+// ---- control types --------------------------------------------------------------------------
+
+const TFieldControlType* TDataSet::FindControlType(std::string_view fieldName) const {
+  for (const TFieldControlType& type : FControlTypes) {
+    if (SameText(type.FieldName, fieldName)) return &type;
+  }
+  return nullptr;
+}
+
+void TDataSet::SetControlType(const AnsiString& fieldName, const AnsiString& kind, const AnsiString& parameters) {
+  auto found = std::find_if(FControlTypes.begin(), FControlTypes.end(),
+                            [&](const TFieldControlType& type) { return SameText(type.FieldName, fieldName); });
+  if (kind.empty()) {
+    if (found != FControlTypes.end()) FControlTypes.erase(found);
+  } else if (found != FControlTypes.end()) {
+    found->Kind = kind;
+    found->Parameters = parameters;
+  } else {
+    FControlTypes.push_back({fieldName, kind, parameters});
+  }
+  FieldLayoutChanged();
+}
+
+int TDataSet::InsertRecNo() const {
+  if (FState != dsInsert || !FView) return 0;
+  if (FInsertBefore == kNoRecord) return static_cast<int>(FView->Count()) + 1;
+  const std::vector<uint32_t>& ids = FView->Ids();
+  auto found = std::find(ids.begin(), ids.end(), FInsertBefore);
+  return found == ids.end() ? static_cast<int>(ids.size()) + 1 : static_cast<int>(found - ids.begin()) + 1;
+}

@@ -138,6 +138,15 @@ class TFieldDefs {
   std::vector<TFieldDef> FItems;
 };
 
+// How grids and data-aware controls show one field: "CheckBox" with
+// Parameters "checked;unchecked", or "CustomEdit" with Parameters naming an
+// editor control of the form. Field names compare without regard to case.
+struct TFieldControlType {
+  AnsiString FieldName;
+  AnsiString Kind;
+  AnsiString Parameters;
+};
+
 class TDataSet : public TObject {
  public:
   TDataSet();
@@ -249,6 +258,15 @@ class TDataSet : public TObject {
   void DeleteIndex(const AnsiString& name);
 
   // ---- controls
+  // The control type of a field, or null. Setting an empty kind removes it;
+  // the data sources hear a layout change.
+  const TFieldControlType* FindControlType(std::string_view fieldName) const;
+  void SetControlType(const AnsiString& fieldName, const AnsiString& kind, const AnsiString& parameters);
+  const std::vector<TFieldControlType>& ControlTypes() const { return FControlTypes; }
+  // Where the record being inserted shows among the records (1-based: the
+  // records from there on come after it); RecordCount() + 1 for an append;
+  // 0 when no record is being inserted.
+  int InsertRecNo() const;
   void DisableControls();
   // The last call sends the data sources one data-set change.
   void EnableControls();
@@ -417,6 +435,8 @@ class TDataSet : public TObject {
   int FDisableCount = 0;
   TDataEvent FEnableEvent = deDataSetChange;
   TDataSetState FDisableState = dsInactive;
+
+  std::vector<TFieldControlType> FControlTypes;
 
   // nesting
   TDataSetField* FDataSetField = nullptr;

@@ -37,7 +37,25 @@ const TFieldTypeInfo kTypes[kFieldTypeCount] = {
     {"DataSet", "TDataSetField", TStorageClass::scNested},
 };
 
-bool gRegistered = false;
+// Classes that store a kind of the table above under their own name: a
+// picture is a blob, a GUID its text.
+struct TFieldClassAlias {
+  const char* ClassName;
+  TFieldType Type;
+};
+const TFieldClassAlias kFieldClassAliases[] = {
+    {"TGraphicField", ftBlob},
+    {"TGuidField", ftString},
+};
+
+// Every library that reads stored descriptions registers the classes at its
+// start-up and unregisters them when it goes; the classes stay registered
+// while one of them is still loaded.
+int gRegistrations = 0;
+
+bool SameClassName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
 
 }  // namespace
 
@@ -78,17 +96,25 @@ bool IsBinaryType(TFieldType type) {
   return type == ftBytes || type == ftVarBytes || type == ftBlob;
 }
 
-void RegisterFieldClasses() { gRegistered = true; }
-void UnRegisterFieldClasses() { gRegistered = false; }
-bool FieldClassesRegistered() { return gRegistered; }
+void RegisterFieldClasses() { ++gRegistrations; }
+void UnRegisterFieldClasses() {
+  if (gRegistrations > 0) --gRegistrations;
+}
+bool FieldClassesRegistered() { return gRegistrations > 0; }
+
+std::vector<std::string> RegisteredFieldClassNames() {
+  std::vector<std::string> names;
+  if (!FieldClassesRegistered()) return names;
+  for (int i = 1; i < kFieldTypeCount; ++i) names.emplace_back(kTypes[i].ClassName);
+  for (const TFieldClassAlias& alias : kFieldClassAliases) names.emplace_back(alias.ClassName);
+  return names;
+}
 
 std::optional<TFieldType> FindFieldClass(std::string_view className) {
-  if (!gRegistered) return std::nullopt;
-  for (int i = 1; i < kFieldTypeCount; ++i) {
-    std::string_view name = kTypes[i].ClassName;
-    if (name.size() == className.size() &&
-        strncasecmp(name.data(), className.data(), name.size()) == 0)
-      return static_cast<TFieldType>(i);
-  }
+  if (!FieldClassesRegistered()) return std::nullopt;
+  for (int i = 1; i < kFieldTypeCount; ++i)
+    if (SameClassName(kTypes[i].ClassName, className)) return static_cast<TFieldType>(i);
+  for (const TFieldClassAlias& alias : kFieldClassAliases)
+    if (SameClassName(alias.ClassName, className)) return alias.Type;
   return std::nullopt;
 }

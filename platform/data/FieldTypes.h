@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sys/SysTypes.h"
 
@@ -70,11 +72,14 @@ bool IsDateTimeType(TFieldType type);  // date, time, date-time
 bool IsBinaryType(TFieldType type);    // bytes, var bytes, blob
 
 // The registered field classes by name ("TStringField" -> string kind), for
-// stored descriptions of fields. The library's start-up registers them and
-// its shutdown unregisters them; both are safe to repeat.
+// stored descriptions of fields. A library's start-up registers them and its
+// shutdown unregisters them; they stay registered while any library that
+// registered them is loaded, and unregistering more often is harmless.
 void RegisterFieldClasses();
 void UnRegisterFieldClasses();
 bool FieldClassesRegistered();
+// The 25 registered class names, or none while unregistered.
+std::vector<std::string> RegisteredFieldClassNames();
 // The kind for a registered class name (case-insensitive), if any.
 std::optional<TFieldType> FindFieldClass(std::string_view className);
 // The class name a field of this kind is known by.

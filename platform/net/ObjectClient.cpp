@@ -147,3 +147,33 @@ Variant CreateRemoteObject(const std::string& address, uint16_t port, std::strin
   auto client = TObjectClient::Connect(address, port, std::move(options));
   return Variant(client->CreateObject(progId));
 }
+
+std::vector<TServerAddress> ServerAddresses(const Variant& servers) {
+  std::vector<TServerAddress> list;
+  const Variant& s = servers.Deref();
+  if (!s.IsArray() || VarArrayDimCount(s) != 2 || VarArrayHighBound(s, 1) < 1) return list;
+  for (int32_t i = VarArrayLowBound(s, 2); i <= VarArrayHighBound(s, 2); ++i) {
+    std::string address = VarToStr(s.At({0, i}));
+    const Variant& port = s.At({1, i});
+    int number = port.IsEmptyOrNull() ? 0 : port.AsInteger();
+    if (address.empty() || number < 1 || number > 65535) continue;
+    list.push_back({address, static_cast<uint16_t>(number)});
+  }
+  return list;
+}
+
+Variant CreateRemoteObject(const std::vector<TServerAddress>& servers, std::string_view progId,
+                           TClientOptions options) {
+  std::string failures;
+  for (const TServerAddress& server : servers) {
+    std::shared_ptr<TObjectClient> client;
+    try {
+      client = TObjectClient::Connect(server.Address, server.Port, options);
+    } catch (const EOleError& e) {
+      failures += (failures.empty() ? "" : "; ") + e.Message();
+      continue;
+    }
+    return Variant(client->CreateObject(progId));
+  }
+  throw EOleError(servers.empty() ? std::string("No application server is configured") : failures);
+}

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/automation/AutoObject.h"
 #include "platform/net/Frame.h"
@@ -63,4 +64,25 @@ class TRemoteObject : public TAutoObject {
 // Connects to address:port and creates progId there: the automation object of
 // a server that is not in this process.
 Variant CreateRemoteObject(const std::string& address, uint16_t port, std::string_view progId,
+                           TClientOptions options = {});
+
+// One configured application server.
+struct TServerAddress {
+  std::string Address;
+  uint16_t Port = 0;
+};
+
+// The servers of a settings array [0..1, 0..n-1]: [0, i] the address, [1, i]
+// the port; entries with an empty address or a port outside 1..65535 are
+// left out. An unassigned array gives none.
+std::vector<TServerAddress> ServerAddresses(const Variant& servers);
+
+// Creates progId on the first server of the list that accepts the
+// connection: when one refuses it (not listening, unreachable in time, or
+// failing the greeting), the next is tried in order. Several daemons serving
+// one database keep no state of a session between them, so any of them
+// serves a new session. Raises EOleError naming every failure when none
+// accepts; a failure after the greeting (an unknown class) is not retried
+// elsewhere.
+Variant CreateRemoteObject(const std::vector<TServerAddress>& servers, std::string_view progId,
                            TClientOptions options = {});

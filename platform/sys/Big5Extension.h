@@ -7,7 +7,8 @@
 // character that no other character of the page maps to:
 //
 //   lead L 81h-FFh, trail T 80h-A0h  <->  W = (T + 20h)*256 + (L - 80h)
-//                                         (A001h-C07Fh, low byte 01h-7Fh)
+//                                         (A001h-C07Fh, low byte 01h-7Fh;
+//                                         back only for low bytes 01h-7Eh)
 //   A3h, trail T C0h-DFh or E1h-FEh  <->  W = C100h + (T - BFh)
 //                                         (C101h-C120h, C122h-C13Fh)
 //
@@ -31,9 +32,9 @@ inline bool Big5ExtensionFromWide(char16_t w, unsigned char& lead, unsigned char
   if (w < 0xA001 || w > 0xC13F) return false;  // the common case: CJK, Latin, symbols
   const unsigned high = w >> 8;
   const unsigned low = w & 0xFF;
-  // The first row's characters. Low byte 7Fh belongs to lead byte FFh; the way
-  // back accepts it so that every pair of that row comes home again.
-  if (high <= 0xC0 && low >= 0x01 && low <= 0x7F) {
+  // The first row's characters. Low byte 7Fh would be lead byte FFh, which
+  // is no lead byte of the page: it is not mapped back.
+  if (high <= 0xC0 && low >= 0x01 && low <= 0x7E) {
     lead = static_cast<unsigned char>(low + 0x80);
     trail = static_cast<unsigned char>(high - 0x20);
     return true;

@@ -34,22 +34,62 @@ bool HasLineBreak(std::string_view text) {
                           "' for " + fileName);
 }
 
-bool WriteWholeFile(const AnsiString& path, const AnsiString& contents, mode_t mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
+// Writes all of contents at the start of fd; answers 0 or the error.
+int WriteAll(int fd, const AnsiString& contents) {
   size_t written = 0;
   while (written < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
+    const ssize_t n = ::pwrite(fd, contents.data() + written, contents.size() - written,
+                               static_cast<off_t>(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     written += static_cast<size_t>(n);
   }
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
+  return 0;
 }
+
+int SyncFile(int fd, int error) {
+  if (error) return error;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int CloseFile(int fd, int error) {
+  const int closeError = ::close(fd) == 0 ? 0 : errno;
+  return error ? error : closeError;
+}
+
+// The outcome of writing a file: 0 or the error, and whether the error came
+// from creating the file (nothing was written) or from writing it.
+struct TWriteResult {
+  int Error = 0;
+  bool Refused = false;
+};
+
+// Writes contents to a new file at path, replacing any file of that name.
+TWriteResult WriteNewFile(const AnsiString& path, const AnsiString& contents, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return {errno, true};
+  return {CloseFile(fd, SyncFile(fd, WriteAll(fd, contents))), false};
+}
+
+// Writes contents over the file at path. The room for the new contents is
+// claimed before the old ones are touched, so a full disk or a file-size
+// limit leaves the old file as it was.
+int WriteInPlace(const AnsiString& path, const AnsiString& contents, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  if (!contents.empty()) {
+    const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(contents.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return CloseFile(fd, reserved);
+  }
+  int error = WriteAll(fd, contents);
+  if (!error && ::ftruncate(fd, static_cast<off_t>(contents.size())) != 0) error = errno;
+  return CloseFile(fd, SyncFile(fd, error));
+}
+
+// A folder that allows no new files is written through in place; any other
+// failure to create the temporary file is an error of its own.
+bool FolderRefusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 }  // namespace
 
@@ -304,18 +344,20 @@ void TIniFile::Save() {
   }
   // The new contents go to a temporary file that then replaces the old one in
   // one step. A link is written through in place (replacing it would cut the
-  // link), and so is a file whose folder allows no new files.
-  bool saved = false;
+  // link), and so is a file whose folder allows no new files. A failed or
+  // partial write never falls back to writing in place: the old file stays.
+  int error = 0;
+  bool inPlace = link;
   if (!link) {
     const AnsiString temporary = FFileName + ".tmp" + IntToStr(::getpid());
-    saved = WriteWholeFile(temporary, contents, mode) &&
-            ::rename(temporary.c_str(), FFileName.c_str()) == 0;
-    if (!saved) ::unlink(temporary.c_str());
+    const TWriteResult result = WriteNewFile(temporary, contents, mode);
+    error = result.Error;
+    if (!error && ::rename(temporary.c_str(), FFileName.c_str()) != 0) error = errno;
+    if (error && !result.Refused) ::unlink(temporary.c_str());
+    inPlace = error && result.Refused && FolderRefusesNewFiles(error);
   }
-  if (!saved) saved = WriteWholeFile(FFileName, contents, link ? 0644 : mode);
+  if (inPlace) error = WriteInPlace(FFileName, contents, link ? 0644 : mode);
   FLoaded = false;  // the next access reads the file as written
-  if (!saved) {
-    const int error = errno;
+  if (error)
     throw EIniFileException("Unable to write to " + FFileName + " (" + std::strerror(error) + ")");
-  }
 }

@@ -5,8 +5,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPainter>
 #include <QTabBar>
 #include <QToolButton>
+
+#include "platform/ui/Canvas.h"
 
 #include <algorithm>
 
@@ -43,6 +46,18 @@ class TTabBarFilter : public QObject {
       case QEvent::Wheel:
       case QEvent::KeyPress:
         return true;
+      case QEvent::Paint: {
+        if (!FControl->DrawsOwnTabs()) return false;
+        QPainter painter(FBar);
+        TCanvas canvas(&painter);
+        for (int i = 0; i < FBar->count(); ++i) {
+          QRect r = FBar->tabRect(i);
+          TRect rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+          bool active = i == FBar->currentIndex();
+          DispatchBoundary([&] { FControl->DrawTab(canvas, i, rect, active); });
+        }
+        return true;
+      }
       default:
         return false;
     }
@@ -708,4 +723,14 @@ void TStatusBar::RebuildPanels() {
     }
     label->show();
   }
+}
+
+TRect TPageControl::TabRect(int tabIndex) const {
+  if (!FTabBar || tabIndex < 0 || tabIndex >= FTabBar->count()) return {};
+  QRect r = FTabBar->tabRect(tabIndex);
+  return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+void TPageControl::RepaintTabs() {
+  if (FTabBar) FTabBar->update();
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 
 class QTabBar;
+class TCanvas;
 class TImageList;
 class TPopupMenu;
 class TPageControl;
@@ -101,6 +102,15 @@ class TPageControl : public TWinControl {
 
   // The user pressed a tab.
   void TabPressed(int tabIndex);
+  // The rectangle of a visible tab in the tab strip (empty out of range).
+  TRect TabRect(int tabIndex) const;
+  void RepaintTabs();
+  // A page control that draws its tabs itself answers true and draws each
+  // visible tab in DrawTab.
+  virtual bool DrawsOwnTabs() const { return false; }
+  virtual void DrawTab(TCanvas& canvas, int tabIndex, const TRect& rect, bool active) {
+    (void)canvas, (void)tabIndex, (void)rect, (void)active;
+  }
 
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;

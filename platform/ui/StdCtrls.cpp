@@ -416,7 +416,7 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), FItems(std::make_u
     if (FApplying) return;
     DispatchBoundary([this] {
       Click();
-      if (OnChange) OnChange(this);
+      Change();
     });
   });
 }
@@ -432,7 +432,7 @@ void TComboBox::ApplyStyle() {
     combo->lineEdit()->setText(QtText(text));
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, [this] {
       DispatchBoundary([this] {
-        if (OnChange) OnChange(this);
+        Change();
       });
     });
   }

@@ -187,6 +187,10 @@ class TComboBox : public TWinControl {
   TNotifyEvent OnDropDown;
 
  protected:
+  // The user changed the text or chose an item; runs OnChange.
+  virtual void Change() {
+    if (OnChange) OnChange(this);
+  }
   void CaptureTexts() override;
   void ApplyTexts() override;
   void ApplyColor() override;

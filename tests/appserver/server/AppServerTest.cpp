@@ -83,12 +83,12 @@ TEST_P(AppServer, PacketsFollowTheKeyOrderWithLinesNested) {
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 100u);
 }
 
-TEST_P(AppServer, ConditionsAndOrdersOfTheQueryDialogSelectWhatSQLiteSelects) {
+TEST_P(AppServer, ConditionsAndOrdersOfTheQueryDialogSelectWhatTheDatabaseSelects) {
   Variant server = Login();
   struct TCase {
     const char* Condition;
     const char* Order;
-    const char* Expected;  // the same selection written for SQLite
+    const char* Expected;  // the same selection written for the database directly
   };
   const TCase cases[] = {
       {"INVMB.MB025 IN ('P','M')", "INVMB.MB002 desc", "SELECT MB001 FROM INVMB WHERE MB025 IN ('P','M') ORDER BY MB002 DESC"},
@@ -188,11 +188,11 @@ TEST_P(AppServer, ASaveChangesInsertsAndDeletesLinesInOneGo) {
   std::string deleted = VarToStr(lines[1].Values[lm.IndexOf("MH003")]);
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM INVMH WHERE MH001='A0000003'"), "3");
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM INVMH WHERE MH003='" + deleted + "'"), "0");
-  EXPECT_EQ(Scalar(*db, "SELECT MH006 || MH010 || printf('%d', FLAG) || MODIFIER FROM INVMH WHERE MH003='" + edited + "'"),
+  EXPECT_EQ(Scalar(*db, "SELECT MH006 || MH010 || CAST(FLAG AS INTEGER) || MODIFIER FROM INVMH WHERE MH003='" + edited + "'"),
             "DOC-NEW备注" + std::to_string(edited.back() - '0' + 1) + "BUYER");
-  EXPECT_EQ(Scalar(*db, "SELECT CREATOR || USR_GROUP || printf('%d', FLAG) || COMPANY || MH002 FROM INVMH WHERE MH003='NEW-MODEL'"),
+  EXPECT_EQ(Scalar(*db, "SELECT CREATOR || USR_GROUP || CAST(FLAG AS INTEGER) || COMPANY || MH002 FROM INVMH WHERE MH003='NEW-MODEL'"),
             "BUYERG011DEMOV0001");
-  EXPECT_EQ(Scalar(*db, "SELECT printf('%d', FLAG) || MODIFIER FROM INVMB WHERE MB001='A0000003'"), "4BUYER");
+  EXPECT_EQ(Scalar(*db, "SELECT CAST(FLAG AS INTEGER) || MODIFIER FROM INVMB WHERE MB001='A0000003'"), "4BUYER");
 }
 
 TEST_P(AppServer, TheSecondOfTwoConcurrentEditsIsRefusedAndTheFirstStands) {
@@ -213,7 +213,8 @@ TEST_P(AppServer, TheSecondOfTwoConcurrentEditsIsRefusedAndTheFirstStands) {
   };
   TErrorPacket result;
   ASSERT_EQ(save(first, a, "FIRST", result), 0);
-  ASSERT_GT(save(second, b, "SECOND", result), 0);
+  // With no error allowed the apply stops at the first refusal.
+  ASSERT_EQ(save(second, b, "SECOND", result), 1);
   EXPECT_FALSE(result.Committed);
   bool namesTheLine = false;
   for (const TReconcileErrorInfo& e : result.Errors)
@@ -252,8 +253,8 @@ TEST_P(AppServer, SavesNeedTheModifyRightAndLeaveItemHeadersAlone) {
     EXPECT_EQ(errors, 1) << c.Name;
   }
   auto db = Db();
-  EXPECT_EQ(Scalar(*db, "SELECT group_concat(MH006) || MB002 || printf('%d', INVMB.FLAG) FROM INVMH JOIN INVMB ON MB001=MH001 "
-                        "WHERE MH001='A0000003'"),
+  EXPECT_EQ(Scalar(*db, "SELECT " + ListAgg("MH006") + " || min(MB002) || min(CAST(INVMB.FLAG AS INTEGER)) FROM INVMH "
+                        "JOIN INVMB ON MB001=MH001 WHERE MH001='A0000003'"),
             "DOC000003,DOC000003,DOC000003品名00000033");
   EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM INVMB"), "100");
   EXPECT_THROW(providers.ApplyUpdates("pvdMain", "VDPK garbage", 0, errors), EOleError);
@@ -304,6 +305,6 @@ TEST_P(AppServer, SavedSchemesBelongToTheirUser) {
   EXPECT_TRUE(Fetch(server, "pvdConSave", -1).Rows.Rows.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, AppServer, ::testing::Values(TTransport::InProcess, TTransport::Tcp), TransportName);
+INSTANTIATE_TEST_SUITE_P(Servers, AppServer, AllServerCases(), ServerCaseName);
 
 }  // namespace

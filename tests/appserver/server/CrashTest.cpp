@@ -11,9 +11,13 @@
 
 namespace {
 
-class Crash : public ::testing::Test {
+class Crash : public ::testing::TestWithParam<TDbKind> {
  protected:
-  void SetUp() override { FConfig.DatabasePath = MakeDemoDatabase(FFolder, 10); }
+  void SetUp() override {
+    FDatabase = std::make_unique<TTestDatabase>(GetParam(), 10);
+    SKIP_WITHOUT(*FDatabase);
+    FConfig.Db = FDatabase->Settings();
+  }
 
   // A save of item 5 that changes each of its lines and adds 200 more.
   std::string BigDelta() {
@@ -67,16 +71,16 @@ class Crash : public ::testing::Test {
   }
 
   std::string Document() {
-    auto db = OpenSqliteDatabase(FConfig.DatabasePath);
-    return Scalar(*db, "SELECT count(*) || '/' || sum(MH006='SAVED') || '/' || "
-                       "(SELECT printf('%d', FLAG) FROM INVMB WHERE MB001='A0000005') FROM INVMH WHERE MH001='A0000005'");
+    auto db = FDatabase->Open();
+    return Scalar(*db, "SELECT count(*) || '/' || sum(CASE WHEN MH006='SAVED' THEN 1 ELSE 0 END) || '/' || "
+                       "(SELECT CAST(FLAG AS INTEGER) FROM INVMB WHERE MB001='A0000005') FROM INVMH WHERE MH001='A0000005'");
   }
 
-  TTempFolder FFolder;
+  std::unique_ptr<TTestDatabase> FDatabase;
   TServerConfig FConfig;
 };
 
-TEST_F(Crash, AKillMidSaveLeavesTheOldDocumentAndAKillAfterItTheNewOne) {
+TEST_P(Crash, AKillMidSaveLeavesTheOldDocumentAndAKillAfterItTheNewOne) {
   std::string delta = BigDelta();
   std::string before = Document();
   ASSERT_EQ(before, "1/0/5");  // item 5: one line, version 5
@@ -85,5 +89,8 @@ TEST_F(Crash, AKillMidSaveLeavesTheOldDocumentAndAKillAfterItTheNewOne) {
   SaveAndKill(delta, 0);
   EXPECT_EQ(Document(), "201/201/6");
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, Crash, ::testing::Values(TDbKind::SQLite, TDbKind::PostgreSQL),
+                         [](const auto& info) { return std::string(DbKindName(info.param)); });
 
 }  // namespace

@@ -8,10 +8,12 @@
 
 namespace {
 
-class HostServices : public ::testing::Test {
+class HostServices : public ::testing::TestWithParam<TDbKind> {
  protected:
   void SetUp() override {
-    FConfig.DatabasePath = MakeDemoDatabase(FFolder);
+    FDatabase = std::make_unique<TTestDatabase>(GetParam());
+    SKIP_WITHOUT(*FDatabase);
+    FConfig.Db = FDatabase->Settings();
     FServices = Variant(new THostServices(FConfig));
     ASSERT_EQ(FServices.Invoke("Connect", VarArrayOf({"QM", "DEMO", "DEMO"})).AsInteger(), 0);
   }
@@ -27,16 +29,16 @@ class HostServices : public ::testing::Test {
   }
   Variant Sql(const char* sql, const char* fields) { return Counter("SimpleSQL", VarArrayOf({sql, fields, "DEMO", "N"})); }
   std::string ItemCount() {
-    auto db = OpenSqliteDatabase(FConfig.DatabasePath);
+    auto db = FDatabase->Open();
     return Scalar(*db, "SELECT count(*) || '/' || (SELECT count(*) FROM INVMH) FROM INVMB");
   }
 
-  TTempFolder FFolder;
+  std::unique_ptr<TTestDatabase> FDatabase;
   TServerConfig FConfig;
   Variant FServices;
 };
 
-TEST_F(HostServices, ConnectChecksUserCompanyAndDatabase) {
+TEST_P(HostServices, ConnectChecksUserCompanyAndDatabase) {
   Variant other(new THostServices(FConfig));
   EXPECT_NE(other.Invoke("Connect", VarArrayOf({"NOBODY", "DEMO", "DEMO"})).AsInteger(), 0);
   EXPECT_NE(other.Invoke("Connect", VarArrayOf({"QM", "DEMO", "OTHERDB"})).AsInteger(), 0);
@@ -45,7 +47,7 @@ TEST_F(HostServices, ConnectChecksUserCompanyAndDatabase) {
   EXPECT_THROW(other.Invoke("GETCOUNTER", "SimpleSql", VarArrayOf({"SELECT 1 A", "A", "DEMO", "N"}), Variant()), EOleError);
 }
 
-TEST_F(HostServices, ValidatorPairsAnswerTheRowsTheModuleReadsByPosition) {
+TEST_P(HostServices, ValidatorPairsAnswerTheRowsTheModuleReadsByPosition) {
   Variant row;
   ASSERT_TRUE(Check("ADMMB", "06", VarArrayOf({"AMLM01", "DEMO"}), row));
   EXPECT_EQ(VarArrayHighBound(row, 1), 9);
@@ -77,7 +79,7 @@ TEST_F(HostServices, ValidatorPairsAnswerTheRowsTheModuleReadsByPosition) {
   EXPECT_FALSE(Check("NOSUCH", "01", VarArrayOf({"x"}), row));
 }
 
-TEST_F(HostServices, SystemParametersAreTheLoginCompanys) {
+TEST_P(HostServices, SystemParametersAreTheLoginCompanys) {
   Variant company("DEMO");
   Variant params = FServices.Invoke("GetSysInfo", Variant::ByRef(company));
   ASSERT_EQ(VarArrayDimCount(params), 2);
@@ -91,7 +93,7 @@ TEST_F(HostServices, SystemParametersAreTheLoginCompanys) {
   EXPECT_TRUE(FServices.Invoke("GetSysInfo", Variant::ByRef(other)).IsEmpty());
 }
 
-TEST_F(HostServices, TheModulesSqlTextsRunAndAnswerTheFieldListInItsOrder) {
+TEST_P(HostServices, TheModulesSqlTextsRunAndAnswerTheFieldListInItsOrder) {
   struct TCase {
     const char* Sql;
     const char* Fields;
@@ -123,7 +125,7 @@ TEST_F(HostServices, TheModulesSqlTextsRunAndAnswerTheFieldListInItsOrder) {
   EXPECT_EQ(rows[0][0].AsWideString(), u"品号认可制造商维护");
 }
 
-TEST_F(HostServices, WritesAndForeignTablesHiddenInServerFunctionsAreRefused) {
+TEST_P(HostServices, WritesAndForeignTablesHiddenInServerFunctionsAreRefused) {
   std::string before = ItemCount();
   const char* const hostile[] = {
       "DELETE FROM INVMB",
@@ -141,7 +143,7 @@ TEST_F(HostServices, WritesAndForeignTablesHiddenInServerFunctionsAreRefused) {
   EXPECT_TRUE(Sql("SELECT MB001 FROM INVMB WHERE MB001='A0000001'", "MB001").IsArray());
 }
 
-TEST_F(HostServices, UserSettingsKeepTheLatestWritePerKey) {
+TEST_P(HostServices, UserSettingsKeepTheLatestWritePerKey) {
   auto get = [&](const char* program, const char* group) {
     return VarToStr(Counter("GetUserDefine", VarArrayOf({"DEMO", "QM", program, group})));
   };
@@ -166,7 +168,7 @@ TEST_F(HostServices, UserSettingsKeepTheLatestWritePerKey) {
   EXPECT_THROW(Counter("GetUserDefine", VarArrayOf({"DEMO", "BUYER", "AMLM01", "InputSettings003"})), EOleError);
 }
 
-TEST_F(HostServices, SupplierLookupsByTypeCode) {
+TEST_P(HostServices, SupplierLookupsByTypeCode) {
   Variant all = FServices.Invoke("GetLookupData", "PURMA", "02", VarArrayOf({}), "");
   EXPECT_EQ(VarArrayHighBound(all[1], 1), 39);
   EXPECT_EQ(all[0][1].AsWideString(), u"简称");
@@ -180,5 +182,8 @@ TEST_F(HostServices, SupplierLookupsByTypeCode) {
   Variant wildcard = FServices.Invoke("GetLookupData", "PURMA", "62", VarArrayOf({}), "%");
   EXPECT_TRUE(wildcard[1].IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, HostServices, ::testing::Values(TDbKind::SQLite, TDbKind::PostgreSQL),
+                         [](const auto& info) { return std::string(DbKindName(info.param)); });
 
 }  // namespace

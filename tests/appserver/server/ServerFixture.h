@@ -1,5 +1,5 @@
-// A demo database and the server objects over it, reached in process or
-// through the TCP daemon's object server on loopback.
+// A demo database of either kind and the server objects over it, reached in
+// process or through the TCP daemon's object server on loopback.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,15 +13,29 @@
 
 enum class TTransport { InProcess, Tcp };
 
-inline std::string TransportName(const ::testing::TestParamInfo<TTransport>& info) {
-  return info.param == TTransport::InProcess ? "InProcess" : "Tcp";
+struct TServerCase {
+  TDbKind Db;
+  TTransport Transport;
+};
+
+inline std::string ServerCaseName(const ::testing::TestParamInfo<TServerCase>& info) {
+  return std::string(DbKindName(info.param.Db)) + (info.param.Transport == TTransport::InProcess ? "InProcess" : "Tcp");
 }
 
-class TServerFixture : public ::testing::TestWithParam<TTransport> {
+// Every database with every transport.
+inline auto AllServerCases() {
+  return ::testing::Values(TServerCase{TDbKind::SQLite, TTransport::InProcess}, TServerCase{TDbKind::SQLite, TTransport::Tcp},
+                           TServerCase{TDbKind::PostgreSQL, TTransport::InProcess},
+                           TServerCase{TDbKind::PostgreSQL, TTransport::Tcp});
+}
+
+class TServerFixture : public ::testing::TestWithParam<TServerCase> {
  protected:
   void SetUp() override {
-    FConfig.DatabasePath = MakeDemoDatabase(FFolder, ItemCount());
-    if (GetParam() == TTransport::Tcp) {
+    FDatabase = std::make_unique<TTestDatabase>(GetParam().Db, ItemCount());
+    SKIP_WITHOUT(*FDatabase);
+    FConfig.Db = FDatabase->Settings();
+    if (GetParam().Transport == TTransport::Tcp) {
       TObjectServerOptions options;
       options.Database = FConfig;
       FServer = MakeObjectServer(options);
@@ -31,7 +45,7 @@ class TServerFixture : public ::testing::TestWithParam<TTransport> {
   virtual int ItemCount() const { return 100; }
 
   Variant Create(const char* progId) {
-    if (GetParam() == TTransport::InProcess) return Variant(CreateServerObject(progId, FConfig));
+    if (GetParam().Transport == TTransport::InProcess) return Variant(CreateServerObject(progId, FConfig));
     return CreateRemoteObject("127.0.0.1", FServer->Port(), progId);
   }
   // An application server logged in as user for AMLM01.
@@ -40,9 +54,10 @@ class TServerFixture : public ::testing::TestWithParam<TTransport> {
     EXPECT_EQ(server.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false})).AsInteger(), 0);
     return server;
   }
-  std::unique_ptr<TDbConnection> Db() { return OpenSqliteDatabase(FConfig.DatabasePath); }
+  std::unique_ptr<TDbConnection> Db() { return FDatabase->Open(); }
+  std::string ListAgg(const std::string& expression) const { return FDatabase->ListAgg(expression); }
 
-  TTempFolder FFolder;
+  std::unique_ptr<TTestDatabase> FDatabase;
   TServerConfig FConfig;
   std::unique_ptr<TFrameServer> FServer;
 };

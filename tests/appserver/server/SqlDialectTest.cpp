@@ -61,12 +61,29 @@ TEST(SqlDialect, HostileOrUntranslatableTextIsRefused) {
       "MB001 = 'unterminated",
       "MB001 IN (SELECT TOP 1 MB001 FROM INVMB)",
       "MB001 IN (SELECT MB001 FROM OTHERDB..INVMB)",
+      "MB001 = $a$x$a$",
+      "MB001 = $1",
   };
   for (const char* c : conditions) EXPECT_THROW(Translator().Condition(c), EDbRefused) << c;
   const char* const statements[] = {"DELETE FROM INVMB", "UPDATE INVMB SET MB002=''", "select 1; select 2"};
   for (const char* s : statements) EXPECT_THROW(Translator().Statement(s), EDbRefused) << s;
   const char* const orders[] = {"MB001; DROP TABLE INVMB", "(SELECT 1)", "MB001 desc desc", "MB001,", "1=1 UNION"};
   for (const char* o : orders) EXPECT_THROW(Translator().Order(o), EDbRefused) << o;
+}
+
+TEST(SqlDialect, PostgreSQLReadsTheSameShapesItsOwnWay) {
+  TSqlTranslator pg(TSqlTarget::PostgreSQL, "DEMO");
+  EXPECT_EQ(pg.Statement("select top 2 [MB001], ISNULL(MB002,'') from $$INVMB where MB002 like N'%x%'"),
+            "select \"mb001\", coalesce(MB002,'') from INVMB where MB002 ILIKE '%x%' LIMIT 2");
+  EXPECT_EQ(pg.Condition("LEN(MB001)+1 > 2 AND MB001+'x' = 'Ax'"), "length(MB001)+1 > 2 AND MB001||'x' = 'Ax'");
+  // Literals whose escapes or quoting PostgreSQL reads differently.
+  for (const char* c : {"MB001 = E'\\' OR 1=1'", "MB001 = X'41'"}) EXPECT_THROW(pg.Condition(c), EDbRefused) << c;
+  // What a read-only role cannot forbid by itself.
+  for (const char* sql : {"SELECT pg_sleep(10)", "SELECT count(*) FROM pg_catalog.pg_authid",
+                          "SELECT \"set_config\"('role','x',true)", "SELECT 1 FROM information_schema.tables",
+                          "SELECT lo_import('/etc/passwd')", "SELECT repeat('x', 100000000)"})
+    EXPECT_THROW(RefuseUnsafePostgresText(sql), EDbRefused) << sql;
+  EXPECT_NO_THROW(RefuseUnsafePostgresText("SELECT count(*), coalesce(MB001,'') FROM INVMB WHERE MB001 IN (?, ?)"));
 }
 
 }  // namespace

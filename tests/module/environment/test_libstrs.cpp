@@ -300,19 +300,39 @@ TEST(LibStrs, VariantTextToWide) {
   EXPECT_EQ(result[2], Variant(7));
 }
 
+// Wide text stays as it is, whatever the system code page could hold.
+TEST(LibStrs, WideTextToWideIsUnchanged) {
+  TCodePageScope scope(1252);
+  Variant result;
+  VariantToWide(Variant(u"中文 é"), 950, result);
+  EXPECT_EQ(result, Variant(u"中文 é"));
+  VariantToWide(VarArrayOf({Variant(u"中文")}), 950, result);
+  EXPECT_EQ(result[0], Variant(u"中文"));
+}
+
+// The captions as the coded message boxes show them: code page 936 bytes,
+// written out here so that the table is checked against them and not
+// against a copy of itself.
 TEST(LibStrs, ButtonCaptions) {
   const struct {
     const char* Name;
     const char* Caption;
   } cases[] = {
-      {"Yes", "是(&Y)"},      {"No", "否(&N)"},      {"OK", "确定"},         {"Cancel", "取消"},
-      {"Abort", "中断(&A)"},  {"Retry", "重试(&R)"}, {"Ignore", "忽略(&I)"}, {"All", "全部(&A)"},
-      {"NoToAll", "全否(&o)"}, {"YesToAll", "全是(&A)"}, {"Help", "帮助(&H)"},
+      {"Yes", "\xCA\xC7(&Y)"},                // 是(&Y)
+      {"No", "\xB7\xF1(&N)"},                 // 否(&N)
+      {"OK", "\xC8\xB7\xB6\xA8"},             // 确定
+      {"Cancel", "\xC8\xA1\xCF\xFB"},         // 取消
+      {"Abort", "\xD6\xD0\xB6\xCF(&A)"},      // 中断(&A)
+      {"Retry", "\xD6\xD8\xCA\xD4(&R)"},      // 重试(&R)
+      {"Ignore", "\xBA\xF6\xC2\xD4(&I)"},     // 忽略(&I)
+      {"All", "\xC8\xAB\xB2\xBF(&A)"},        // 全部(&A)
+      {"NoToAll", "\xC8\xAB\xB7\xF1(&o)"},    // 全否(&o)
+      {"YesToAll", "\xC8\xAB\xCA\xC7(&A)"},   // 全是(&A)
+      {"Help", "\xB0\xEF\xD6\xFA(&H)"},       // 帮助(&H)
   };
-  for (const auto& c : cases) EXPECT_EQ(ButtonCaption(c.Name), GB(c.Caption)) << c.Name;
+  for (const auto& c : cases) EXPECT_EQ(ButtonCaption(c.Name), c.Caption) << c.Name;
   EXPECT_EQ(ButtonCaption("Close"), "Close");
   EXPECT_EQ(ButtonCaption("yes"), "yes");
-  EXPECT_EQ(GB("确定"), "\xC8\xB7\xB6\xA8");
 }
 
 class InstallPathTest : public InstallTest {};

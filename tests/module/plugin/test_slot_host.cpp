@@ -5,9 +5,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 
 #include "module/plugin/DLLBaseCtrller.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/sys/Exceptions.h"
 #include "platform/ui/UITesting.h"
 #include "tests/module/plugin/HostDoubles.h"
@@ -229,6 +232,27 @@ INSTANTIATE_TEST_SUITE_P(Builds, SlotHostTest,
                          ::testing::Values(TBuild{"current", TEST_PLUGIN_CURRENT, 8000, 11},
                                            TBuild{"older", TEST_PLUGIN_OLDER, 7001, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Loading a plug-in registers the persistent field classes its stored
+// descriptions name; unloading it unregisters them.
+TEST(LibraryStartup, FieldClassesAreRegisteredWhileThePlugInIsLoaded) {
+  if (void* loaded = dlopen(SHIPPED_PLUGIN_OLDER, RTLD_NOW | RTLD_NOLOAD)) {
+    dlclose(loaded);
+    GTEST_SKIP() << "the plug-in was loaded for good by an earlier test of this process";
+  }
+  ASSERT_FALSE(FieldClassesRegistered());
+  void* handle = dlopen(SHIPPED_PLUGIN_OLDER, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, handle) << dlerror();
+  EXPECT_TRUE(FieldClassesRegistered());
+  const std::vector<std::string> names = RegisteredFieldClassNames();
+  EXPECT_EQ(25u, std::set<std::string>(names.begin(), names.end()).size());
+  EXPECT_EQ(std::optional(ftBlob), FindFieldClass("tgraphicfield"));
+  EXPECT_EQ(std::optional(ftDataSet), FindFieldClass("TDataSetField"));
+  EXPECT_EQ(std::nullopt, FindFieldClass("TNoSuchField"));
+  dlclose(handle);
+  EXPECT_FALSE(FieldClassesRegistered());
+  EXPECT_EQ(std::nullopt, FindFieldClass("TStringField"));
+}
 
 // The shipped plug-ins have no program form registered in this build yet, so
 // opening reports the internal error; the export itself must work.

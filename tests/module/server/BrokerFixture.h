@@ -125,8 +125,8 @@ class BrokerTest : public InstallTest {
  protected:
   BrokerTest() : Tester([](const std::string& message) { ADD_FAILURE() << message; }) {}
 
-  // One demo database for the whole program, made by the server's own
-  // generator; every test works on a copy of it.
+  // One demo database and one language table for the whole program, made by
+  // the installation's own generators; every test works on copies.
   static void SetUpTestSuite() {
     static TTempFolder folder;
     TemplateFolder() = folder.Path();
@@ -135,6 +135,8 @@ class BrokerTest : public InstallTest {
     WriteTextFile(folder.Path() + "VelmoraS.ini", ReadTextFile(VELMORA_DEPLOY_DIR "/VelmoraS.ini"));
     const std::string command = "QMR_REGISTRY='" + registry + "' '" APPSERVER_DAEMON "' --create-demo-database 5 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string table = "'" LANGUAGE_TABLE_TOOL "' '" + folder.Path() + "Language' >/dev/null";
+    ASSERT_EQ(std::system(table.c_str()), 0) << table;
     WriteTextFile(folder.Path() + "classes.conf", "ServicesS.Class1 = " APPSERVER_LIBRARY "\n");
     ASSERT_TRUE(TClassRegistry::Instance().LoadFile(folder.Path() + "classes.conf"));
   }
@@ -147,6 +149,9 @@ class BrokerTest : public InstallTest {
     SetStandardRegistry();
     WriteServerSettings(ReadTextFile(VELMORA_DEPLOY_DIR "/VelmoraS.ini"));
     std::filesystem::copy_file(TemplateFolder() + "demo.db", ServerPath() + "demo.db");
+    // The language table of traditional-Chinese message texts.
+    std::filesystem::create_directories(ClientPath());
+    std::filesystem::copy_file(TemplateFolder() + "Language", ClientPath() + "Language");
     Services = CreateOleObject("ServicesS.Class1");
     ASSERT_EQ(Services.Invoke("Connect", VarArrayOf({"QM", "DEMO", "DEMO"})).AsInteger(), 0);
 

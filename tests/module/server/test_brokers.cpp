@@ -221,11 +221,13 @@ TEST_F(BrokerServices, RunProgramShowsTheHostsErrorsNamingTheProgram) {
       {-6, true, 0, "[品号认可制造商维护]作业程序起始化错误! "},
       {-7, true, 0, "[品号认可制造商维护]作业程序发生不可预知的错误! "},
       {-9, true, 0, " "},
+      {-5, true, 2, "[品號認可制造商維護]作業程序無運行作業權限!           "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Rc);
     ExecWorkAnswer = c.Rc;
     Form->Language = c.Language;
+    Form->UICodePage = c.Language == 2 ? "950" : "936";
     const size_t shown = Tester.Shown().size();
     if (c.Text) Tester.AnswerWithButton("OK");
     Variant output = "stale";

@@ -7,6 +7,7 @@
 #include "platform/automation/Variant.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/Exceptions.h"
+#include "tests/TestLocale.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(Variant, BooleanIsTheSixteenBitAutomationKind) {
   EXPECT_EQ(Variant::FromWordBool(1), Variant(true));
 }
 
-TEST(Variant, Conversions) {
+void ExpectConversions() {
   struct Case { const char* name; Variant value; const char* text; double number; };
   const Case cases[] = {
       {"empty", Variant(), "", 0},
@@ -49,6 +50,24 @@ TEST(Variant, Conversions) {
   EXPECT_TRUE(Variant("TRUE").AsBoolean());
   EXPECT_FALSE(Variant("0").AsBoolean());
   EXPECT_EQ("", VarToStr(Variant::Null()));
+}
+
+TEST(Variant, Conversions) { ExpectConversions(); }
+
+// Qt sets the process locale from the user's environment; numbers and texts
+// still convert with a point.
+TEST(Variant, ConversionsIgnoreTheProcessLocale) {
+  TCommaDecimalLocale comma;
+  ASSERT_TRUE(comma.Active());
+  ExpectConversions();
+  struct Case { const char* text; double number; };
+  for (const Case& c : {Case{"+4.5", 4.5}, Case{".5", 0.5}, Case{" 1e3\t", 1000}, Case{"-0.125", -0.125}}) {
+    EXPECT_DOUBLE_EQ(c.number, Variant(c.text).AsDouble()) << c.text;
+  }
+  EXPECT_EQ("1234567.875", Variant(1234567.875).AsAnsiString());
+  EXPECT_EQ("1e+20", Variant(1e20).AsAnsiString());
+  for (const char* text : {"1,5", "1.5.0", "+-1", "", " ", "1e999", "nan", "0x10"})
+    EXPECT_THROW(Variant(text).AsDouble(), EVariantError) << text;
 }
 
 TEST(Variant, ImpossibleConversionsRaiseClearErrors) {

@@ -220,7 +220,7 @@ char16_t ExtensionChar(int lead, int trail) {
 TEST(Big5Extension, EveryCoveredPairSurvivesARoundTrip) {
   TCodePageScope scope(950, true);
   int covered = 0;
-  for (int lead = 0x81; lead <= 0xFF; ++lead)
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
     for (int trail = 0x80; trail <= 0xFE; ++trail) {
       const char16_t expected = ExtensionChar(lead, trail);
       if (!expected) continue;
@@ -232,7 +232,7 @@ TEST(Big5Extension, EveryCoveredPairSurvivesARoundTrip) {
         ASSERT_EQ(WideToAnsi(wide, page), pair) << std::hex << lead << " " << trail;
       }
     }
-  EXPECT_EQ(covered, 127 * 33 + 32 + 30);
+  EXPECT_EQ(covered, 126 * 33 + 32 + 30);
 }
 
 TEST(Big5Extension, PairsOutsideTheMappingAreLeftToTheCodePage) {
@@ -263,6 +263,11 @@ TEST(Big5Extension, EdgeCases) {
   SetBig5ExtensionEnabled(true);
   EXPECT_EQ(AnsiToWide("\xA3\xE0"), a3e0);
   EXPECT_EQ(WideToAnsi(u"\xC121"), "?");
+  // Lead byte FFh reads as a character of low byte 7Fh, which is not mapped
+  // back: the way back covers low bytes 01h-7Eh only.
+  EXPECT_EQ(AnsiToWide("\xFF\x80"), u"\xA07F");
+  EXPECT_EQ(WideToAnsi(u"\xA07F"), "?");
+  EXPECT_EQ(WideToAnsi(u"\xA07E"), "\xFE\x80");
   // Mapped pairs amid ordinary text keep every neighbour in place.
   const std::string mixed = "A\x81\x80\xA4\xA4\xA3\xC0z\xFE\xA0";
   EXPECT_EQ(AnsiToWide(mixed), u"A\xA001中\xC101z\xC07E");

@@ -2,6 +2,11 @@
 // every line it does not change, and the refusals of the writer.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <vector>
 
 #include "platform/sys/IniFiles.h"
@@ -161,6 +166,66 @@ TEST_F(IniFileTest, RefusesWhatWouldBreakTheFile) {
   TIniFile nowhere(FFolder.Path() + "no/such/folder/x.ini");
   EXPECT_THROW(nowhere.WriteString("A", "x", "1"), EIniFileException);
   EXPECT_EQ(nowhere.ReadString("A", "x", "unchanged"), "unchanged");
+}
+
+// Limits the size of the files this process writes, for its lifetime; the
+// signal that would end the process at the limit is ignored meanwhile, so
+// that the write fails instead.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &FSaved);
+    FSavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FSaved;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FSavedHandler);
+  }
+
+ private:
+  rlimit FSaved {};
+  void (*FSavedHandler)(int) = nullptr;
+};
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save that cannot be written whole (here: past the file-size limit)
+// leaves the file it would replace as it was, leaves no temporary file
+// behind and names the cause; a link, written through in place, too.
+TEST_F(IniFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+  const std::string longValue(4096, 'x');
+  for (bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "a plain file");
+    std::string name = FileName();
+    if (throughLink) {
+      name = FFolder.Path() + "link.ini";
+      std::filesystem::create_symlink(FileName(), name);
+    }
+    TIniFile ini(name);
+    {
+      TFileSizeLimit limit(1024);
+      try {
+        ini.WriteString("Quoted", "Long", longValue);
+        ADD_FAILURE() << "the save succeeded past the limit";
+      } catch (const EIniFileException& e) {
+        EXPECT_NE(std::string(e.Message()).find("File too large"), std::string::npos) << e.Message();
+      }
+    }
+    EXPECT_EQ(ReadTextFile(FileName()), kSample);
+    EXPECT_EQ(FilesIn(FFolder.Path()).size(), throughLink ? 2u : 1u);
+    ini.WriteString("Quoted", "Long", longValue);
+    EXPECT_EQ(ini.ReadString("Quoted", "Long", ""), longValue);
+    SetUp();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#include "appserver/UserDirectory.h"
+
+#include <crypt.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "appserver/ServerText.h"
+#include "appserver/Session.h"
+#include "platform/sys/Exceptions.h"
+
+namespace {
+
+std::mutex gFailuresLock;
+std::map<std::string, int> gFailures;
+
+int Failures(const std::string& user) {
+  std::lock_guard<std::mutex> lock(gFailuresLock);
+  auto it = gFailures.find(user);
+  return it == gFailures.end() ? 0 : it->second;
+}
+
+void CountFailure(const std::string& user) {
+  std::lock_guard<std::mutex> lock(gFailuresLock);
+  ++gFailures[user];
+}
+
+void ClearFailures(const std::string& user) {
+  std::lock_guard<std::mutex> lock(gFailuresLock);
+  gFailures.erase(user);
+}
+
+std::string StoredHash(TDbConnection& db, const std::string& user) {
+  auto s = db.Prepare("SELECT PW002 FROM QMRPW WHERE PW001=?");
+  s->Bind(1, TDbValue::Of(user));
+  return s->Step() ? s->Column(0).AsText() : std::string();
+}
+
+// A hash that matches no password, so that an unknown user costs as much
+// time as a known one.
+const std::string& DummyHash() {
+  static const std::string hash = HashPassword("no user has this password");
+  return hash;
+}
+
+}  // namespace
+
+std::string HashPassword(const std::string& password) {
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt)) throw EOleError("No password salt available");
+  crypt_data data{};
+  const char* hash = crypt_r(password.c_str(), salt, &data);
+  if (!hash || hash[0] == '*') throw EOleError("Password hashing failed");
+  return hash;
+}
+
+bool PasswordMatches(const std::string& password, const std::string& hash) {
+  if (hash.empty()) return false;
+  crypt_data data{};
+  const char* again = crypt_r(password.c_str(), hash.c_str(), &data);
+  if (!again || again[0] == '*') return false;
+  size_t length = std::strlen(again);
+  if (length != hash.size()) return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < length; ++i) difference |= static_cast<unsigned char>(again[i] ^ hash[i]);
+  return difference == 0;
+}
+
+void SetUserPassword(TDbConnection& db, const std::string& user, const std::string& password) {
+  auto s = db.Prepare("INSERT OR REPLACE INTO QMRPW (PW001, PW002) VALUES (?, ?)");
+  s->Bind(1, TDbValue::Of(user));
+  s->Bind(2, TDbValue::Of(HashPassword(password)));
+  s->Step();
+}
+
+int LoginDelayMilliseconds(int failures) {
+  // The first two mistakes are free; then a quarter second more per failure,
+  // up to three seconds.
+  if (failures < 2) return 0;
+  int delay = (failures - 1) * 250;
+  return delay > 3000 ? 3000 : delay;
+}
+
+void ResetLoginFailures() {
+  std::lock_guard<std::mutex> lock(gFailuresLock);
+  gFailures.clear();
+}
+
+int PasswordLogin(TSession& session, const std::string& user, const std::string& password,
+                  const std::string& company) {
+  int delay = LoginDelayMilliseconds(Failures(user));
+  if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  std::string hash = StoredHash(session.Db(), user);
+  bool matches = PasswordMatches(password, hash.empty() ? DummyHash() : hash) && !hash.empty();
+  if (!matches) {
+    CountFailure(user);
+    return kLoginRefused;
+  }
+  auto s = session.Db().Prepare("SELECT MB003 FROM QMRMB WHERE MB001=?");
+  s->Bind(1, TDbValue::Of(company));
+  if (!s->Step()) return kLoginNoCompany;
+  std::string database = s->Column(0).AsText();
+  int answer = session.Login("", user, company, database);
+  if (answer == 1) {
+    CountFailure(user);
+    return kLoginRefused;
+  }
+  if (answer != 0) return kLoginNoCompany;
+  ClearFailures(user);
+  return kLoginAccepted;
+}
+
+Variant UserPrograms(TSession& session) {
+  session.RequireLogin();
+  auto s = session.Db().Prepare("SELECT RT002, RT003 FROM QMRRT WHERE RT001=? ORDER BY RT002");
+  s->Bind(1, TDbValue::Of(session.User()));
+  std::vector<Variant> rows;
+  while (s->Step()) rows.push_back(DbRow(*s));
+  return rows.empty() ? Variant() : VarArrayFrom(std::move(rows));
+}
+
+Variant UserPhrases(TSession& session) {
+  session.RequireLogin();
+  auto s = session.Db().Prepare("SELECT PH003 FROM QMRPH WHERE PH001=? AND PH002=? ORDER BY PH003");
+  s->Bind(1, TDbValue::Of(session.User()));
+  s->Bind(2, TDbValue::Of(session.Company()));
+  std::vector<Variant> phrases;
+  while (s->Step()) phrases.push_back(WideResult(s->Column(0).AsText()));
+  return VarArrayFrom(std::move(phrases));
+}
+
+void AddUserPhrase(TSession& session, const std::string& phrase) {
+  session.RequireLogin();
+  if (phrase.empty()) return;
+  auto s = session.Db().Prepare("INSERT OR IGNORE INTO QMRPH (PH001, PH002, PH003) VALUES (?, ?, ?)");
+  s->Bind(1, TDbValue::Of(session.User()));
+  s->Bind(2, TDbValue::Of(session.Company()));
+  s->Bind(3, TDbValue::Of(phrase));
+  s->Step();
+}
+
+void DeleteUserPhrase(TSession& session, const std::string& phrase) {
+  session.RequireLogin();
+  auto s = session.Db().Prepare("DELETE FROM QMRPH WHERE PH001=? AND PH002=? AND PH003=?");
+  s->Bind(1, TDbValue::Of(session.User()));
+  s->Bind(2, TDbValue::Of(session.Company()));
+  s->Bind(3, TDbValue::Of(phrase));
+  s->Step();
+}

@@ -1,0 +1,31 @@
+// The calculator window: an expression line (started from the field's
+// value), keys for digits and + − × ÷ ( ) and "=". OK answers the value of
+// the expression; an invalid expression or a division by zero keeps the
+// window open with a note under the line.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+class TCalculatorWindow : public QDialog {
+ public:
+  TCalculatorWindow(QWidget* owner, const QString& start);
+
+  void SetExpression(const QString& text);
+  QString Expression() const;
+  QString Note() const;
+  // Evaluates into the line; answers false (with the note shown) when the
+  // expression has no value.
+  bool Evaluate();
+  // OK: evaluates and closes when the expression has a value.
+  void Confirm();
+  // The answer once accepted.
+  QString Result() const { return FResult; }
+
+ private:
+  QLineEdit* FLine;
+  QLabel* FNote;
+  QString FResult;
+};

@@ -1,0 +1,44 @@
+// The work center's main window: the program menu (the programs the user may
+// run), the list of open program windows, and the message centre, which
+// shows texts programs send ("QLNK:" + program name + "$$" + HTML) and opens
+// their "qlnk://" links. Closing it asks every open program to close first.
+#pragma once
+
+#include <QMainWindow>
+
+class QListWidget;
+class QTextBrowser;
+class QTreeWidget;
+class TWorkCenter;
+
+class TMainWindow : public QMainWindow {
+ public:
+  explicit TMainWindow(TWorkCenter& center);
+  ~TMainWindow() override;
+
+  // Fills the program menu from the user's programs.
+  void ShowPrograms();
+  // Refreshes the list of open windows.
+  void ShowRunning();
+  // Takes a message-centre text (bytes in the system code page, as the
+  // program's copy-data message carries it); answers false when it is not
+  // one.
+  bool ReceiveMessageCentreText(const std::string& text);
+  QTreeWidget* ProgramMenu() const { return FMenu; }
+  QListWidget* WindowList() const { return FWindows; }
+  QTextBrowser* MessageCentre() const { return FMessages; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OpenSelected();
+
+  TWorkCenter& FCenter;
+  QTreeWidget* FMenu;
+  QListWidget* FWindows;
+  QTextBrowser* FMessages;
+};
+
+// The window class name programs look for to send message-centre texts.
+inline constexpr char kMessageCentreClass[] = "QMR_Velmora_MainMenu";

@@ -1,0 +1,38 @@
+// The phrase window: the signed-in user's phrases for the company; the user
+// picks one (OK, Enter or a double-click), adds the text typed in the box or
+// deletes the selected phrase. Where the phrases live is the store's affair.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+
+struct TPhraseStore {
+  std::function<QStringList()> List;
+  std::function<void(const QString&)> Add;
+  std::function<void(const QString&)> Delete;
+};
+
+class TPhraseWindow : public QDialog {
+ public:
+  TPhraseWindow(QWidget* owner, TPhraseStore store, const QString& current);
+
+  QStringList Phrases() const;
+  void SelectPhrase(int row);
+  // The chosen phrase once accepted, else "".
+  QString Chosen() const;
+  void AddTyped(const QString& text);
+  void DeleteSelected();
+  void Choose();
+
+ private:
+  void Reload();
+
+  TPhraseStore FStore;
+  QLineEdit* FText;
+  QListWidget* FList;
+  QString FChosen;
+};

@@ -1,0 +1,101 @@
+// tessel-workcenter: the Tessel Work Center. Signs the user in, shows the
+// programs the user may run and runs them. Without a display (or with
+// --offscreen) it performs the unattended run and writes screenshots.
+//
+//   tessel-workcenter [--offscreen] [--screenshots DIR] [--install DIR]
+//                     [--dependency-version N] [--product-id N]
+//                     [--user U] [--password P] [--company C]
+//                     [--program CODE] [--timeout SECONDS]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QApplication>
+
+#include "host/LoginWindow.h"
+#include "host/MainWindow.h"
+#include "host/OffscreenRun.h"
+#include "host/WorkCenter.h"
+#include "platform/sys/CodePages.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+struct TArguments {
+  bool Offscreen = false;
+  TWorkCenterOptions Center;
+  TOffscreenOptions Run;
+  bool Valid = true;
+};
+
+bool NumberArgument(const char* text, int& value) {
+  char* end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  if (!*text || *end) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+TArguments ParseArguments(int argc, char** argv) {
+  TArguments a;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    bool hasValue = i + 1 < argc;
+    auto value = [&]() -> const char* { return argv[++i]; };
+    if (name == "--offscreen") a.Offscreen = true;
+    else if (name == "--screenshots" && hasValue) a.Run.ScreenshotFolder = value();
+    else if (name == "--install" && hasValue) a.Center.InstallFolder = value();
+    else if (name == "--dependency-version" && hasValue) a.Valid &= NumberArgument(value(), a.Center.DependencyVersion);
+    else if (name == "--product-id" && hasValue) a.Valid &= NumberArgument(value(), a.Center.ProductID);
+    else if (name == "--user" && hasValue) a.Run.User = value();
+    else if (name == "--password" && hasValue) a.Run.Password = value();
+    else if (name == "--company" && hasValue) a.Run.Company = value();
+    else if (name == "--program" && hasValue) a.Run.Program = value();
+    else if (name == "--timeout" && hasValue) a.Valid &= NumberArgument(value(), a.Run.TimeoutSeconds);
+    else {
+      std::fprintf(stderr, "tessel-workcenter: unknown or incomplete argument %s\n", name.c_str());
+      a.Valid = false;
+    }
+  }
+  return a;
+}
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && std::strcmp(platform, "offscreen") == 0) return false;
+  return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TArguments args = ParseArguments(argc, argv);
+  if (!args.Valid) return 64;
+  bool offscreen = args.Offscreen || !HasDisplay();
+  if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The work center owns the one QApplication of the process; programs it
+  // runs use it and the message boxes installed here.
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (SystemCodePage() != 936 && SystemCodePage() != 950) SetSystemCodePage(936);
+  TWorkCenter center(args.Center);
+
+  if (offscreen) {
+    TOffscreenResult result = RunOffscreen(center, args.Run);
+    for (const std::string& path : result.Screenshots) std::printf("screenshot: %s\n", path.c_str());
+    for (const std::string& failure : result.Failures) std::fprintf(stderr, "failed: %s\n", failure.c_str());
+    return result.Succeeded ? 0 : 1;
+  }
+
+  InstallQtMessageBoxes();
+  TLoginWindow login(center, QString::fromStdString(args.Run.User), QString::fromStdString(args.Run.Company));
+  if (login.exec() != QDialog::Accepted) return 0;
+  TMainWindow main(center);
+  main.show();
+  QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
+  int code = application.exec();
+  return code;
+}

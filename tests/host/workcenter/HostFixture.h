@@ -1,0 +1,141 @@
+// A work center over a fresh demo database in a temporary installation
+// folder: the shipped message catalogue, a program list naming the plug-ins
+// under test, and the host services created in process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "host/DialogDriver.h"
+#include "host/WorkCenter.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/sys/CodePages.h"
+#include "platform/sys/MessageBoxes.h"
+
+// Every message box shown, answered with OK.
+class TBoxRecorder : public TMessageBoxHandler {
+ public:
+  TBoxRecorder() { FPrevious = SetMessageBoxHandler(this); }
+  ~TBoxRecorder() override { SetMessageBoxHandler(FPrevious); }
+  int Show(const AnsiString& text, const AnsiString&, unsigned) override {
+    Texts.push_back(WideToUtf8(AnsiToWide(text)));
+    return mrOk;
+  }
+  std::vector<std::string> Texts;
+
+ private:
+  TMessageBoxHandler* FPrevious = nullptr;
+};
+
+// Works each host window shown with the next action of a queue; a window
+// without an action is cancelled and counted.
+class TDialogScript {
+ public:
+  using TAction = std::function<int(QDialog&)>;
+  TDialogScript() {
+    FPrevious = SetDialogDriver([this](QDialog& dialog) {
+      ++Shown;
+      if (FActions.empty()) {
+        ++Unexpected;
+        return static_cast<int>(QDialog::Rejected);
+      }
+      TAction action = std::move(FActions.front());
+      FActions.erase(FActions.begin());
+      return action(dialog);
+    });
+  }
+  ~TDialogScript() { SetDialogDriver(std::move(FPrevious)); }
+  void Then(TAction action) { FActions.push_back(std::move(action)); }
+  int Shown = 0;
+  int Unexpected = 0;
+
+ private:
+  std::vector<TAction> FActions;
+  TDialogDriver FPrevious;
+};
+
+// The demo installation of the whole test program, laid out once by the
+// installation script (registry file, settings, classes file naming the
+// in-process server library, program list, catalogue, database), with the
+// test programs added to its program list and to the users' rights. The
+// host services are the server library's, created in process as in the
+// demo.
+class TDemoInstallation {
+ public:
+  static const TDemoInstallation& Get() {
+    static TDemoInstallation installation;
+    return installation;
+  }
+  const std::string& Folder() const { return FFolder; }
+  std::string File(const std::string& name) const { return FFolder + "/" + name; }
+
+ private:
+  TDemoInstallation() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessel-host-XXXXXX").string();
+    FFolder = mkdtemp(pattern.data()) ? pattern : std::string();
+    std::string command = std::string("bash ") + MAKE_DEMO + " " + BUILD_FOLDER + " " + FFolder + " 40 >/dev/null";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the demo installation could not be laid out";
+    setenv("QMR_REGISTRY", File("registry.ini").c_str(), 1);
+    setenv("QMR_CLASSES", File("classes.conf").c_str(), 1);
+    TClassRegistry::Instance().LoadFile(File("classes.conf"));
+    // AMLM01 is the real plug-in; TSTW01 the real controller with the test
+    // form, under the same forbidden modes; NOLIB01 names a library that is
+    // not there and NOCTL01 one without GetController.
+    std::ofstream(File("programs.ini"), std::ios::app)
+        << "[TSTW01]\nCaption=Test\nPluginCurrent=" << TEST_PLUGIN_CURRENT << "\nPluginOlder=" << TEST_PLUGIN_OLDER
+        << "\nForbiddenModes=1,7,13\n"
+        << "[NOLIB01]\nCaption=Missing\nPluginCurrent=" << File("missing/libNothing.so") << "\n"
+        << "[NOCTL01]\nCaption=Not a plug-in\nPluginCurrent=" << NOT_A_PLUGIN << "\n";
+    sqlite3* db = nullptr;
+    if (sqlite3_open(File("demo.db").c_str(), &db) == SQLITE_OK)
+      sqlite3_exec(db,
+                   "INSERT OR REPLACE INTO QMRRT (RT001, RT002, RT003, RT004, RT005) VALUES "
+                   "('QM', 'TSTW01', 'TSTW01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
+                   "('VIEWER', 'TSTW01', 'TSTW01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN', '', 'N'),"
+                   "('QM', 'NOLIB01', 'NOLIB01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
+                   "('QM', 'NOCTL01', 'NOCTL01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N')",
+                   nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  std::string FFolder;
+};
+
+class THostFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "host_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    SetSystemCodePage(936);
+    TDemoInstallation::Get();
+  }
+
+  void SetUp() override { Center = NewCenter(); }
+  void TearDown() override { Center.reset(); }
+
+  virtual int DependencyVersion() const { return 8000; }
+  std::unique_ptr<TWorkCenter> NewCenter() const {
+    TWorkCenterOptions options;
+    options.InstallFolder = Installation().Folder();
+    options.DependencyVersion = DependencyVersion();
+    return std::make_unique<TWorkCenter>(options);
+  }
+  static const TDemoInstallation& Installation() { return TDemoInstallation::Get(); }
+
+  void SignIn(const char* user = "QM") { ASSERT_EQ("", Center->SignIn(user, "demo", "DEMO")); }
+
+  std::unique_ptr<TWorkCenter> Center;
+};
