@@ -14,6 +14,8 @@
 //     reading the same lines with plain file streams.
 // The summary prints ours / raw for each pair at both sizes.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 #include <iconv.h>
 #include <opencc/SimpleConverter.hpp>
 #include <pugixml.hpp>
