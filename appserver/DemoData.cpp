@@ -39,6 +39,7 @@ class TLoad {
   void Finish() {
     for (auto& i : FInserters) i->Finish();
   }
+  TDbConnection& Db() { return FDb; }
 
  private:
   TDbConnection& FDb;
@@ -68,8 +69,8 @@ void ReferenceData(TLoad& load, const TDemoOptions& o) {
   rights.Row({V("VIEWER"), V("AMLM01"), V("AMLM01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN"), V("btnEdit=N"), V("N")});
   groups.Row({V("QM"), V("G01")});
   // Every demo user signs in with the password "demo".
-  for (const char* user : {"QM", "BUYER", "VIEWER", "NORIGHT"}) SetUserPassword(db, user, "demo");
-  TInserter phrases(db, "QMRPH", {"PH001", "PH002", "PH003"});
+  for (const char* user : {"QM", "BUYER", "VIEWER", "NORIGHT"}) SetUserPassword(load.Db(), user, "demo");
+  TInserter& phrases = load.Table("QMRPH", {"PH001", "PH002", "PH003"});
   for (const char* phrase : {"样品已确认", "待品保复核", "仅限试产使用"}) phrases.Row({V("QM"), V(o.Company), V(phrase)});
   groups.Row({V("BUYER"), V("G01")});
   groups.Row({V("VIEWER"), V("G02")});
