@@ -23,6 +23,9 @@ function(velmora_platform_library name)
   add_library(${name} SHARED ${ARGN})
   velmora_warnings(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  # Nothing replaces our functions at run time, so calls inside a library
+  # stay direct and may be inlined as in a static build.
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET default
     C_VISIBILITY_PRESET default
