@@ -9,7 +9,14 @@
 
 #include "platform/sys/Exceptions.h"
 
-TSession::TSession(TServerConfig config) : FConfig(std::move(config)), FDb(OpenDatabase(FConfig.Db)) {}
+TSession::TSession(TServerConfig config) : FConfig(std::move(config)) {}
+
+// The connection opens at the first use (the login): an object created but
+// never logged in holds no database connection.
+TDbConnection& TSession::Db() {
+  if (!FDb) FDb = OpenDatabase(FConfig.Db);
+  return *FDb;
+}
 
 TSession::~TSession() = default;
 
@@ -29,10 +36,10 @@ int TSession::Login(const std::string& program, const std::string& user, const s
                     const std::string& database) {
   FLoggedIn = false;
   bool found = false;
-  std::string group = One(*FDb, "SELECT MA003 FROM QMRMA WHERE MA001=?", {user}, found);
+  std::string group = One(Db(), "SELECT MA003 FROM QMRMA WHERE MA001=?", {user}, found);
   if (!found) return 1;
   // The company decides the database: a client cannot pick another one.
-  std::string companyDatabase = One(*FDb, "SELECT MB003 FROM QMRMB WHERE MB001=?", {company}, found);
+  std::string companyDatabase = One(Db(), "SELECT MB003 FROM QMRMB WHERE MB001=?", {company}, found);
   if (!found || companyDatabase != database) return 2;
   const TProgramDef* def = nullptr;
   if (!program.empty()) {
@@ -48,7 +55,7 @@ int TSession::Login(const std::string& program, const std::string& user, const s
   FExPower.clear();
   FBaseLimited = "N";
   if (def) {
-    auto s = FDb->Prepare("SELECT RT003, RT004, RT005 FROM QMRRT WHERE RT001=? AND RT002=?");
+    auto s = Db().Prepare("SELECT RT003, RT004, RT005 FROM QMRRT WHERE RT001=? AND RT002=?");
     s->Bind(1, TDbValue::Of(user));
     s->Bind(2, TDbValue::Of(def->Code));
     if (s->Step()) {
@@ -58,7 +65,7 @@ int TSession::Login(const std::string& program, const std::string& user, const s
     }
   }
   FGroupList.clear();
-  auto groups = FDb->Prepare("SELECT GP002 FROM QMRGP WHERE GP001=? ORDER BY GP002");
+  auto groups = Db().Prepare("SELECT GP002 FROM QMRGP WHERE GP001=? ORDER BY GP002");
   groups->Bind(1, TDbValue::Of(user));
   while (groups->Step()) FGroupList += (FGroupList.empty() ? "'" : ",'") + groups->Column(0).AsText() + "'";
   FLoggedIn = true;

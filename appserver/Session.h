@@ -47,7 +47,8 @@ class TSession {
   bool MayEditRecord(const std::string& creator, const std::string& group) const;
   bool MayDeleteRecord(const std::string& creator, const std::string& group) const;
 
-  TDbConnection& Db() { return *FDb; }
+  // Raises EDbError when the database cannot be reached.
+  TDbConnection& Db();
   const TServerConfig& Config() const { return FConfig; }
   unsigned CodePage() const { return FConfig.DbCodePage; }
   // The logged-in program, or null for a host-service session.
