@@ -93,9 +93,11 @@ struct TFixture {
   QImage Image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
 };
 
+// Built on first use; freed before the Qt application goes.
+std::unique_ptr<TFixture> gFixtures[2];
+
 TFixture& FixtureOf(int rows) {
-  static std::unique_ptr<TFixture> fixtures[2];
-  auto& slot = fixtures[rows == kSizes[0] ? 0 : 1];
+  auto& slot = gFixtures[rows == kSizes[0] ? 0 : 1];
   if (!slot) slot = std::make_unique<TFixture>(rows);
   return *slot;
 }
@@ -206,6 +208,7 @@ void PrintRatios(const TRatioReporter& times) {
     std::printf("  %-16s %10.2f %10.2f %12.2f %12.2f\n", op.Name, ratio(ours[0], raw[0]), ratio(ours[1], raw[1]),
                 ratio(ours[1], ours[0]), ratio(raw[1], raw[0]));
   }
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -214,5 +217,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RegisterBenchmarks();
-  return RunBenchmarksWithRatios(argc, argv, PrintRatios);
+  int result = RunBenchmarksWithRatios(argc, argv, PrintRatios);
+  for (auto& fixture : gFixtures) fixture.reset();
+  return result;
 }

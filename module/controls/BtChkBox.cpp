@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QWidget>
 
 #include <cctype>
@@ -84,6 +85,16 @@ TBitCheckBox::~TBitCheckBox() { static_cast<TBitCheckWidget*>(Widget())->Forget(
 
 void TBitCheckBox::SetCaption(const AnsiString& caption) {
   TControl::SetCaption(caption);
+  // Alt and the letter after "&" reach the box from anywhere on its form.
+  delete FShortcut;
+  FShortcut = nullptr;
+  size_t amp = caption.find('&');
+  if (amp != AnsiString::npos && amp + 1 < caption.size() && std::isalnum(static_cast<unsigned char>(caption[amp + 1]))) {
+    char key = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[amp + 1])));
+    FShortcut = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(key)), Widget());
+    FShortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(FShortcut, &QShortcut::activated, [this, key] { DispatchBoundary([this, key] { Accelerate(key); }); });
+  }
   Invalidate();
 }
 

@@ -67,6 +67,7 @@ class TBitCheckBox : public TWinControl {
   TCheckBoxState FState = cbUnchecked;
   bool FAllowGrayed = false;
   TLeftRight FAlignment = taRight;
+  class QShortcut* FShortcut = nullptr;  // owned by the widget
   std::unique_ptr<TBitmap> FGlyphs[3];
   int FNumGlyphs[3] = {1, 1, 1};
 };
