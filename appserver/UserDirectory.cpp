@@ -52,7 +52,10 @@ std::string HashPassword(const std::string& password) {
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
   if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt)) throw EOleError("No password salt available");
   crypt_data data{};
-  const char* hash = crypt_r(password.c_str(), salt, &data);
+  // crypt_rn answers null on failure instead of a failure token, and is not
+  // one of the functions the sanitizers replace (whose originals they cannot
+  // find when the library is loaded after start).
+  const char* hash = crypt_rn(password.c_str(), salt, &data, sizeof data);
   if (!hash || hash[0] == '*') throw EOleError("Password hashing failed");
   return hash;
 }
@@ -60,7 +63,7 @@ std::string HashPassword(const std::string& password) {
 bool PasswordMatches(const std::string& password, const std::string& hash) {
   if (hash.empty()) return false;
   crypt_data data{};
-  const char* again = crypt_r(password.c_str(), hash.c_str(), &data);
+  const char* again = crypt_rn(password.c_str(), hash.c_str(), &data, sizeof data);
   if (!again || again[0] == '*') return false;
   size_t length = std::strlen(again);
   if (length != hash.size()) return false;
