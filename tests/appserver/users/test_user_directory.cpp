@@ -58,7 +58,7 @@ TEST_F(UserDirectory, UnknownUsersAndWrongPasswordsGetOneAnswer) {
 }
 
 TEST_F(UserDirectory, NoPasswordIsStoredInPlainText) {
-  auto db = OpenSqliteDatabase(FConfig.Db.Path);
+  auto db = FDatabase.Open();
   EXPECT_EQ("0", Scalar(*db, "SELECT COUNT(*) FROM QMRPW WHERE PW002 LIKE '%demo%'"));
   EXPECT_EQ("4", Scalar(*db, "SELECT COUNT(*) FROM QMRPW WHERE PW002 LIKE '$y$%'"));
 }
