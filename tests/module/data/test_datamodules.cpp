@@ -37,6 +37,8 @@ class DataModules : public DataModuleTest {
     module->cdsBody1->Append();
     module->cdsBody1->FieldByName("MH002")->SetAsString(supplier);
     module->cdsBody1->FieldByName("MH003")->SetAsString(model);
+    module->cdsBody1->FieldByName("MH004")->SetAsString("Y");
+    module->cdsBody1->FieldByName("MH005")->SetAsString("N");
     module->cdsBody1->Post();
   }
 };
@@ -94,7 +96,7 @@ TEST_F(DataModules, FlagCountsVersionsOnceForEveryEditBeforeTheSave) {
   EXPECT_EQ(Head("FLAG")->AsInteger(), 3 % 7 + 1);
   EXPECT_EQ(Head("MODIFIER")->AsString(), "QM");
 
-  EXPECT_TRUE(Module->ApplyDataSet(Module->cdsMain));
+  EXPECT_TRUE(Module->ApplyDataSet(Module->cdsMain)) << (Owner.Boxes.empty() ? "" : Owner.Boxes[0]);
   EXPECT_EQ(Module->cdsMain->ChangeCount(), 0);
   const std::string stored = StoredLines(DemoItemCode(3));
   EXPECT_NE(stored.find("/M-30=second 6;"), std::string::npos) << stored;
