@@ -373,13 +373,15 @@ bool TdmBase::OpenMainData() {
   return cdsMain->Active();
 }
 
-void TdmBase::ShowAuditColumns(bool Visible) {
-  for (TField* field : cdsMain->FieldList()) {
+void TdmBase::ShowAuditColumnsOf(TDataSet* DataSet, bool Visible) {
+  for (TField* field : DataSet->FieldList()) {
     if (!IsAuditColumn(field->FieldName())) continue;
     field->SetVisible(Visible);
     field->SetReadOnly(Visible);
   }
 }
+
+void TdmBase::ShowAuditColumns(bool Visible) { ShowAuditColumnsOf(cdsMain, Visible); }
 
 // ---- cdsMain events -----------------------------------------------------------
 

@@ -95,6 +95,8 @@ class TdmBase : public VudIvarida {
 
  protected:
   void LogProgramError(const AnsiString& Text) const;
+  // Shows (and protects) or hides the audit columns of DataSet.
+  static void ShowAuditColumnsOf(TDataSet* DataSet, bool Visible);
   AnsiString ProgramCode() const;
 
  private:

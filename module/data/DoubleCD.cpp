@@ -16,12 +16,6 @@ AnsiString KeyName(const AnsiString& List, int I) {
   return blank == AnsiString::npos ? name : name.substr(0, blank);
 }
 
-AnsiString LineBreaks(const AnsiString& Keys) {
-  AnsiString text = "\r\n\r\n";
-  for (char c : Keys) text += c == ';' ? AnsiString("\r\n") : AnsiString(1, c);
-  return text;
-}
-
 }  // namespace
 
 TdmDouble::TdmDouble(TComponent* Owner) : TdmSingle(Owner), FBodyClone(std::make_unique<TClientDataSet>()) {
@@ -145,7 +139,7 @@ bool TdmDouble::CanModifyRecord() {
     if (keys == "ALL")
       ShowMessageCode("E", "200572");
     else
-      ShowMessageCode("E", "200573", {LineBreaks(keys)});
+      ShowMessageCode("E", "200573", {RefusedKeysArgument(keys)});
     return false;
   }
   return CheckSubLines();
@@ -174,7 +168,7 @@ bool TdmDouble::CheckSubLines() {
   if (keys == "ALL")
     ShowMessageCode("E", "200574");
   else
-    ShowMessageCode("E", "200575", {LineBreaks(keys)});
+    ShowMessageCode("E", "200575", {RefusedKeysArgument(keys)});
   return false;
 }
 
@@ -240,11 +234,7 @@ bool TdmDouble::OpenMainData() {
 
 void TdmDouble::ShowAuditColumns(bool Visible) {
   TdmSingle::ShowAuditColumns(Visible);
-  for (TField* field : cdsBody1->FieldList()) {
-    if (!IsAuditColumn(field->FieldName())) continue;
-    field->SetVisible(Visible);
-    field->SetReadOnly(Visible);
-  }
+  ShowAuditColumnsOf(cdsBody1, Visible);
 }
 
 void TdmDouble::cdsMainAfterScroll(TDataSet* DataSet) {

@@ -19,12 +19,6 @@ bool IsSortable(const TField* Field) {
   }
 }
 
-AnsiString ReplaceSemicolons(const AnsiString& Keys) {
-  AnsiString text;
-  for (char c : Keys) text += c == ';' ? AnsiString("\r\n") : AnsiString(1, c);
-  return text;
-}
-
 }  // namespace
 
 TdmSingle::TdmSingle(TComponent* Owner) : TdmBase(Owner) {
@@ -33,6 +27,12 @@ TdmSingle::TdmSingle(TComponent* Owner) : TdmBase(Owner) {
 }
 
 TdmSingle::~TdmSingle() = default;
+
+AnsiString TdmSingle::RefusedKeysArgument(const AnsiString& Keys) {
+  AnsiString text = "\r\n\r\n";
+  for (char c : Keys) text += c == ';' ? AnsiString("\r\n") : AnsiString(1, c);
+  return text;
+}
 
 AnsiString TdmSingle::LastName(const AnsiString& List) {
   const int count = CountTokens(List, ",");
@@ -142,7 +142,7 @@ bool TdmSingle::CanModifyRecord() {
   if (keys == "ALL")
     ShowMessageCode("E", "200570");
   else
-    ShowMessageCode("E", "200571", {"\r\n\r\n" + ReplaceSemicolons(keys)});
+    ShowMessageCode("E", "200571", {RefusedKeysArgument(keys)});
   return false;
 }
 

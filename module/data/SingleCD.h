@@ -96,6 +96,9 @@ class TdmSingle : public TdmBase {
                   const AnsiString& DefaultOrder);
   void LogReconcile(const AnsiString& Name, const AnsiString& Prefix, EReconcileError* E);
   static AnsiString LastName(const AnsiString& List);
+  // The argument of the refusal messages: two line breaks, then the refused
+  // keys one per line.
+  static AnsiString RefusedKeysArgument(const AnsiString& Keys);
 
  private:
   std::map<AnsiString, std::vector<AnsiString>> FComboItems;

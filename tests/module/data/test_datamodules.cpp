@@ -37,6 +37,8 @@ class DataModules : public DataModuleTest {
     module->cdsBody1->Append();
     module->cdsBody1->FieldByName("MH002")->SetAsString(supplier);
     module->cdsBody1->FieldByName("MH003")->SetAsString(model);
+    module->cdsBody1->FieldByName("MH004")->SetAsString("Y");
+    module->cdsBody1->FieldByName("MH005")->SetAsString("N");
     module->cdsBody1->Post();
   }
 };
@@ -94,7 +96,7 @@ TEST_F(DataModules, FlagCountsVersionsOnceForEveryEditBeforeTheSave) {
   EXPECT_EQ(Head("FLAG")->AsInteger(), 3 % 7 + 1);
   EXPECT_EQ(Head("MODIFIER")->AsString(), "QM");
 
-  EXPECT_TRUE(Module->ApplyDataSet(Module->cdsMain));
+  EXPECT_TRUE(Module->ApplyDataSet(Module->cdsMain)) << (Owner.Boxes.empty() ? "" : Owner.Boxes[0]);
   EXPECT_EQ(Module->cdsMain->ChangeCount(), 0);
   const std::string stored = StoredLines(DemoItemCode(3));
   EXPECT_NE(stored.find("/M-30=second 6;"), std::string::npos) << stored;
@@ -412,6 +414,68 @@ TEST_F(DataModules, AFailingSaveIsLoggedAndRaised) {
   EXPECT_ANY_THROW(Module->ApplyDataSet(Module->cdsMain));
   EXPECT_NE(AlertLog().find("Alert_Class knlRozudor-311"), std::string::npos) << AlertLog();
   EXPECT_GT(Module->cdsMain->ChangeCount(), 0);
+}
+
+// The counter's server functions as a server with rules and settings would
+// answer them.
+class CounterAnswers : public DataModules {
+ protected:
+  void SetUp() override {
+    DataModules::SetUp();
+    Functions = new TTestService("counter");
+    Functions->Record("GETCOUNTER", [this](TVariantArgs a) { return Answers[VarToStr(a[0].Deref())]; });
+    Broker->FCounter = Variant(static_cast<TAutoObject*>(Functions));
+    Data = Module->cdsSaveCondition;
+    Data->FieldDefs().Add("N1", ftInteger);
+    Data->FieldDefs().Add("N2", ftInteger);
+    Data->FieldDefs().Add("T1", ftString, 10);
+    Data->FieldDefs().Add("AMT", ftFloat);
+    Data->CreateDataSet();
+    Data->Append();
+  }
+  TTestService* Functions = nullptr;
+  std::map<std::string, Variant> Answers;
+  TClientDataSet* Data = nullptr;
+};
+
+TEST_F(CounterAnswers, FailingUserDefinedRulesShowOneMessagePerCall) {
+  Answers["QueryUDFData"] = VarArrayOf({VarArrayOf({"abc"})});
+  const std::vector<TUDFRule> rules = {{"R1", "N1", {"T1"}}, {"R2", "N2", {"T1", "MISSING"}}, {"R3", "T1", {}}};
+  ExpectBox();
+  Module->ApplyUDFRules(Data, rules);
+  EXPECT_EQ(LastMessage(), "E000032");
+  EXPECT_EQ(Data->FieldByName("T1")->AsString(), "abc");
+  EXPECT_TRUE(Data->FieldByName("N1")->IsNull());
+  const Variant& params = Functions->LastArgs["GETCOUNTER"].at(1);
+  EXPECT_EQ(VarToStr(params[0]), "R3");
+  EXPECT_EQ(VarToStr(params[2]), "DEMO");
+}
+
+TEST_F(CounterAnswers, NumberDisplaySettingsAndCurrencyFormats) {
+  Answers["GetUserDefine"] = Variant("<r><MoneyFieldThousand>False</MoneyFieldThousand><QuantityFieldAutoZero>"
+                                     "true</QuantityFieldAutoZero></r>");
+  Module->LoadNumberDisplaySettings();
+  EXPECT_FALSE(Module->MoneyFieldThousand);
+  EXPECT_TRUE(Module->MoneyFieldAutoZero);
+  Answers["GetUserDefine"] = Variant("<r><unclosed>");
+  Module->LoadNumberDisplaySettings();
+  EXPECT_FALSE(Module->MoneyFieldThousand);
+
+  Answers["SimpleSql"] = VarArrayOf({VarArrayOf({"CNY", 4, 2, 4, 2})});
+  Module->CurrencyFieldSettings->Add("MF001||1=cdsSaveCondition:AMT");
+  Module->NumberFieldDefs->Add("AMT=5.2");
+  Module->ApplyCurrencyFormats("MF001", nullptr, "CN'Y");
+  EXPECT_NE(VarToStr(Functions->LastArgs["GETCOUNTER"].at(1)[0]).find("MF001='CN''Y'"), std::string::npos);
+  TField* amount = Data->FieldByName("AMT");
+  EXPECT_EQ(amount->EditFormat(), "##0.##");
+  // 999.99 is the largest value of five digits with two decimals.
+  ExpectBox();
+  amount->SetText("1,234.567");
+  EXPECT_EQ(LastMessage(), "E100280");
+  EXPECT_DOUBLE_EQ(amount->AsFloat(), 0);
+  amount->SetText("234.565");
+  EXPECT_DOUBLE_EQ(amount->AsFloat(), 234.57);
+  EXPECT_EQ(amount->DisplayText(), "234.57");
 }
 
 }  // namespace
