@@ -16,13 +16,13 @@ class UserDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLoginFailures();
-    FConfig.DatabasePath = MakeDemoDatabase(FFolder, 5);
+    FConfig.Db = FDatabase.Settings();
     FServices = Variant(CreateServerObject("ServicesS.Class1", FConfig));
   }
   int Login(const char* user, const char* password, const char* company = "DEMO") {
     return FServices.Invoke("Login", VarArrayOf({Variant(user), Variant(password), Variant(company)})).AsInteger();
   }
-  TTempFolder FFolder;
+  TTestDatabase FDatabase{TDbKind::SQLite, 5};
   TServerConfig FConfig;
   Variant FServices;
 };
@@ -58,7 +58,7 @@ TEST_F(UserDirectory, UnknownUsersAndWrongPasswordsGetOneAnswer) {
 }
 
 TEST_F(UserDirectory, NoPasswordIsStoredInPlainText) {
-  auto db = OpenSqliteDatabase(FConfig.DatabasePath);
+  auto db = FDatabase.Open();
   EXPECT_EQ("0", Scalar(*db, "SELECT COUNT(*) FROM QMRPW WHERE PW002 LIKE '%demo%'"));
   EXPECT_EQ("4", Scalar(*db, "SELECT COUNT(*) FROM QMRPW WHERE PW002 LIKE '$y$%'"));
 }
