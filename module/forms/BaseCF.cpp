@@ -19,7 +19,7 @@ TfrmBase::TfrmBase(TComponent* Owner) : TfrmRozudor(Owner) {
   SetBounds(0, 0, 800, 560);
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
-  AddToolImages(ImageList1, U"+?\u270E\u2715\u2399\u23EE\u25C0\u25B6\u23ED\u21BB\u2714\u21B6\u2713\u21BA\u2298\u2691\u2750\u2752\u270D");
+  AddToolImages(ImageList1, U"+?\u270E\u2715\u25A4\u21E4\u25C0\u25B6\u21E5\u21BB\u2714\u21B6\u2713\u21BA\u2298\u2691\u2750\u2752\u270D");
 
   Status = new TStatusBar(this);
   Status->SetName("Status");
