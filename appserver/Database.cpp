@@ -97,5 +97,5 @@ std::string UpsertSql(TDbKind kind, const std::string& table, const std::vector<
 
 std::unique_ptr<TDbConnection> OpenDatabase(const TDbSettings& settings) {
   if (settings.Kind == TDbKind::PostgreSQL) return OpenPostgresDatabase(settings);
-  return OpenSqliteDatabase(settings.Path, settings.StatementTimeoutMs);
+  return OpenSqliteDatabase(settings.Path, settings.StatementTimeoutMs, settings.MaxValueBytes);
 }

@@ -31,6 +31,12 @@ struct TDbSettings {
   std::string ReaderRole = "velmora_reader";
   // Longest run of one client-shaped statement.
   int StatementTimeoutMs = 10000;
+  // Longest text or blob a statement may make (SQLite's length limit):
+  // what a client expression could blow up is stopped there.
+  int MaxValueBytes = 1 << 20;
+  // Most bytes of values one answer (a packet, a server function's rows)
+  // may carry.
+  int64_t MaxAnswerBytes = 48ll << 20;
   // A short description for logs: never the password.
   std::string Describe() const;
 };
@@ -144,7 +150,8 @@ class TDbTransaction {
 };
 
 // Opens a SQLite file (created when missing) in WAL mode with a busy time-out.
-std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path, int statementTimeoutMs = 10000);
+std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path, int statementTimeoutMs = 10000,
+                                                  int maxValueBytes = 1 << 20);
 // Connects to a PostgreSQL database; raises EDbError when it cannot.
 std::unique_ptr<TDbConnection> OpenPostgresDatabase(const TDbSettings& settings);
 std::unique_ptr<TDbConnection> OpenDatabase(const TDbSettings& settings);

@@ -1,5 +1,6 @@
 #include "appserver/DeltaResolver.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <vector>
@@ -64,17 +65,27 @@ class TApplyRun {
     if (Stopped()) return;
     const TProgramDef& p = *FSession.Program();
     if (row.Change == TRowChange::rcInserted || row.Change == TRowChange::rcDeleted) {
-      Refuse(row, head, row.Values, {reNotAllowed, "Items are not added or deleted in this program"});
+      // A delete names the record it read; an insert the one it sends.
+      Refuse(row, head, row.Change == TRowChange::rcDeleted ? row.Originals : row.Values,
+             {reNotAllowed, "Items are not added or deleted in this program"});
       return;
     }
     const std::vector<Variant>& keyValues = row.Originals;
     std::string headKey = Text(head, keyValues, head.Keys[0]);
+    const std::vector<TPacketRow>* lineRows =
+        nested >= 0 && nested < static_cast<int>(row.Nested.size()) ? &row.Nested[nested].Rows : nullptr;
+    bool linesChange = false;
+    if (lineRows)
+      for (const TPacketRow& line : *lineRows) linesChange = linesChange || line.Change != TRowChange::rcUnmodified;
+    if (row.Change != TRowChange::rcModified && !linesChange) return;
+    if (!HeadAllowsChanges(head, row, headKey, row.Change != TRowChange::rcModified)) return;
     // Lines first: deletes, then updates, then inserts, so that a line may
     // take over the key of a line deleted in the same save.
-    if (nested >= 0 && nested < static_cast<int>(row.Nested.size())) {
+    if (lineRows) {
       for (TRowChange kind : {TRowChange::rcDeleted, TRowChange::rcModified, TRowChange::rcInserted})
-        for (const TPacketRow& line : row.Nested[nested].Rows)
+        for (const TPacketRow& line : *lineRows)
           if (line.Change == kind && !Stopped()) Line(lines, line, headKey);
+      CheckProgramRules(lines, *lineRows, head, row, headKey);
     }
     if (row.Change != TRowChange::rcModified || Stopped()) return;
     for (size_t i = 0; i < row.Values.size(); ++i) {
@@ -92,6 +103,59 @@ class TApplyRun {
   std::vector<TReconcileErrorInfo> Errors;
 
  private:
+  // The head a save changes must exist, the user must have the right to
+  // edit it (by its creator and group when rights depend on them), and,
+  // when the head itself travels unchanged, its stored version must be the
+  // one the client read: lines are never saved under a head another user
+  // changed, nor under a head that is not there.
+  bool HeadAllowsChanges(const TLevel& head, const TPacketRow& row, const std::string& headKey, bool checkVersion) {
+    auto s = FSession.Db().Prepare("SELECT CREATOR, USR_GROUP, coalesce(FLAG,0) FROM " + head.Table->Name + " WHERE " +
+                                   head.Table->Key[0] + "=?");
+    s->Bind(1, TDbValue::Of(headKey));
+    if (!s->Step()) {
+      Refuse(row, head, row.Originals, {reDeletedByOther, "the item does not exist"});
+      return false;
+    }
+    if (!FSession.MayEditRecord(s->Column(0).AsText(), s->Column(1).AsText())) {
+      Refuse(row, head, row.Originals, {reNotAllowed, "user " + FSession.User() + " may not change this item"});
+      return false;
+    }
+    int64_t stored = s->Column(2).AsInt();
+    if (checkVersion && head.Flag >= 0 && stored != OriginalFlag(head, row)) {
+      Refuse(row, head, row.Originals,
+             {reChangedByOther, "changed by another user (version " + std::to_string(stored) + ", read " +
+                                    std::to_string(OriginalFlag(head, row)) + ")"});
+      return false;
+    }
+    return true;
+  }
+
+  // The program's rules on every line the save wrote, then on the head's
+  // lines together.
+  void CheckProgramRules(const TLevel& lines, const std::vector<TPacketRow>& rows, const TLevel& head,
+                         const TPacketRow& headRow, const std::string& headKey) {
+    const TProgramDef& p = *FSession.Program();
+    if (Stopped()) return;
+    for (const TPacketRow& line : rows) {
+      if (!p.LineRefusal || Stopped()) break;
+      if (line.Change != TRowChange::rcInserted && line.Change != TRowChange::rcModified) continue;
+      // The key the line has now: what changed, else what was read.
+      std::vector<std::string> key;
+      for (int k : lines.Keys) {
+        bool changed = k < static_cast<int>(line.Values.size()) && !line.Values[k].IsEmpty();
+        key.push_back(SameText(lines.Metadata->Columns[k].Name, p.LineLink) ? headKey
+                      : changed ? Text(lines, line.Values, k) : Text(lines, line.Originals, k));
+      }
+      std::string refusal = p.LineRefusal(FSession.Db(), key);
+      if (!refusal.empty())
+        Refuse(line, lines, line.Change == TRowChange::rcInserted ? line.Values : line.Originals, {reConstraint, refusal});
+    }
+    if (p.HeadRefusal && !Stopped()) {
+      std::string refusal = p.HeadRefusal(FSession.Db(), headKey);
+      if (!refusal.empty()) Refuse(headRow, head, headRow.Originals, {reConstraint, refusal});
+    }
+  }
+
   void Line(const TLevel& lines, const TPacketRow& line, const std::string& headKey) {
     const TProgramDef& p = *FSession.Program();
     int link = lines.Metadata->IndexOf(p.LineLink);
@@ -213,7 +277,11 @@ class TApplyRun {
     const Variant& v = values[i];
     try {
       if (v.IsEmptyOrNull()) return column.Numeric ? TDbValue{} : TDbValue::Of("");
-      if (column.Numeric) return TDbValue::Of(v.AsDouble());
+      if (column.Numeric) {
+        double number = v.AsDouble();
+        if (!std::isfinite(number)) throw EConvertError("not a finite number");
+        return TDbValue::Of(number);
+      }
       std::string text = ArgText(v, FSession.CodePage());
       if (column.Size > 0 && Utf8ToCodePage(text, FSession.CodePage()).size() > static_cast<size_t>(column.Size))
         throw EConvertError("longer than " + std::to_string(column.Size) + " bytes");

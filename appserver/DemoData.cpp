@@ -39,7 +39,6 @@ class TLoad {
   void Finish() {
     for (auto& i : FInserters) i->Finish();
   }
-  TDbConnection& Db() { return FDb; }
 
  private:
   TDbConnection& FDb;
@@ -63,17 +62,22 @@ void ReferenceData(TLoad& load, const TDemoOptions& o) {
   users.Row({V("BUYER"), V("采购员"), V("G01")});
   users.Row({V("VIEWER"), V("查询员"), V("G02")});
   users.Row({V("NORIGHT"), V("无权限"), V("G02")});
+  users.Row({V("OWNONLY"), V("本人记录"), V("G03")});
   // Full rights; the same for a second user; query only (no edit right).
   rights.Row({V("QM"), V("AMLM01"), V("AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"), V(""), V("N")});
   rights.Row({V("BUYER"), V("AMLM01"), V("AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY"), V(""), V("N")});
   rights.Row({V("VIEWER"), V("AMLM01"), V("AMLM01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN"), V("btnEdit=N"), V("N")});
   groups.Row({V("QM"), V("G01")});
   // Every demo user signs in with the password "demo".
-  for (const char* user : {"QM", "BUYER", "VIEWER", "NORIGHT"}) SetUserPassword(load.Db(), user, "demo");
+  TInserter& passwords = load.Table("QMRPW", {"PW001", "PW002"});
+  for (const char* user : {"QM", "BUYER", "VIEWER", "NORIGHT"}) passwords.Row({V(user), V(HashPassword("demo"))});
   TInserter& phrases = load.Table("QMRPH", {"PH001", "PH002", "PH003"});
   for (const char* phrase : {"样品已确认", "待品保复核", "仅限试产使用"}) phrases.Row({V("QM"), V(o.Company), V(phrase)});
   groups.Row({V("BUYER"), V("G01")});
   groups.Row({V("VIEWER"), V("G02")});
+  groups.Row({V("OWNONLY"), V("G03")});
+  // Rights by creator: edit his own records only.
+  rights.Row({V("OWNONLY"), V("AMLM01"), V("AMLM01,Y,Y,YYYYYYYYYYYY,NNNNNNN,NNNNNNN"), V(""), V("N")});
 
   TInserter& params = load.Table("SYSPA", {"PA001", "PA002", "PA003"});
   const char* const kParams[][2] = {{"SYS001", "1"}, {"SYS002", "/"}, {"QMR002", "示范公司"}, {"SYS003", "CNY"},

@@ -46,6 +46,8 @@ std::vector<TTableDef> BuildTables() {
   t.push_back(Table("INVMH", {T("MH001", 20), T("MH002", 10), T("MH003", 20), T("MH004", 1), T("MH005", 1), T("MH006", 20),
                               T("MH007", 8), T("MH008", 8), T("MH009", 8), T("MH010", 255)},
                     {"MH001", "MH002", "MH003"}, true));
+  // A line belongs to an existing item.
+  t.back().ForeignKey = "FOREIGN KEY (MH001) REFERENCES INVMB (MB001) DEFERRABLE INITIALLY DEFERRED";
   // Suppliers: MA014 is the status the validator answers at position 13.
   t.push_back(Table("PURMA", {T("MA001", 10), T("MA002", 20), T("MA003", 60), T("MA004", 20), T("MA005", 20), T("MA006", 20),
                               T("MA007", 255), T("MA008", 20), T("MA009", 4), T("MA010", 20), T("MA011", 10), T("MA012", 255),
@@ -119,7 +121,9 @@ std::string Create(const TTableDef& t, TDbKind kind) {
   }
   sql += "PRIMARY KEY (";
   for (size_t i = 0; i < t.Key.size(); ++i) sql += (i ? ", " : "") + t.Key[i];
-  return sql + "));\n";
+  sql += ")";
+  if (!t.ForeignKey.empty()) sql += ", " + t.ForeignKey;
+  return sql + ");\n";
 }
 
 }  // namespace

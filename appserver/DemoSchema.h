@@ -20,6 +20,9 @@ struct TTableDef {
   std::vector<TColumnDef> Columns;
   std::vector<std::string> Key;
   bool Maintained = false;  // carries the audit, FLAG and UDF columns
+  // A table constraint naming the parent rows, e.g. lines to their head;
+  // checked at commit, so a load may write lines before their head.
+  std::string ForeignKey;
 
   const TColumnDef* Find(std::string_view column) const;
 };

@@ -37,19 +37,30 @@ TPacketColumn PacketColumn(const std::string& name, TFieldType type, int size, u
   return c;
 }
 
-void WritePacketValue(TPacketWriter& writer, const TPacketColumn& column, const TDbValue& value, unsigned codePage) {
+size_t WritePacketValue(TPacketWriter& writer, const TPacketColumn& column, const TDbValue& value, unsigned codePage) {
   if (value.IsNull()) {
     writer.WriteNull();
-    return;
+    return 1;
   }
   switch (column.DataType) {
-    case ftFloat: writer.WriteDouble(value.AsReal()); break;
-    case ftInteger: case ftSmallint: case ftLargeint: writer.WriteInt64(value.AsInt()); break;
+    case ftFloat: writer.WriteDouble(value.AsReal()); return 9;
+    case ftInteger: case ftSmallint: case ftLargeint: writer.WriteInt64(value.AsInt()); return 9;
     default:
-      if (value.Kind == TDbValue::Text && IsAscii(value.Str)) writer.WriteBytes(value.Str);
-      else writer.WriteBytes(Utf8ToCodePage(value.AsText(), codePage));
-      break;
+      if (value.Kind == TDbValue::Text && IsAscii(value.Str)) {
+        writer.WriteBytes(value.Str);
+        return value.Str.size() + 5;
+      }
+      std::string bytes = Utf8ToCodePage(value.AsText(), codePage);
+      writer.WriteBytes(bytes);
+      return bytes.size() + 5;
   }
+}
+
+void CountAnswerBytes(int64_t& total, size_t more, int64_t limit) {
+  total += static_cast<int64_t>(more);
+  if (total > limit)
+    throw EOleError("The answer is larger than " + std::to_string(limit) +
+                    " bytes: fetch fewer records at a time or narrow the condition");
 }
 
 const TProgramDef& TKeysetProvider::Program() const {
@@ -181,6 +192,8 @@ std::string TKeysetProvider::GetRecords(int32_t count, int32_t& recsOut, uint32_
   // Heads first (a batch at a time), then their lines, written in head order.
   const int keyColumn = 0;  // every provider's first head column is the key
   FHeadRows.Clear();
+  int64_t answerBytes = 0;
+  const int64_t maxAnswer = FSession.Config().Db.MaxAnswerBytes;
   bool more = false;
   int64_t taken = 0;
   std::vector<TDbValue> lastKey;
@@ -193,7 +206,8 @@ std::string TKeysetProvider::GetRecords(int32_t count, int32_t& recsOut, uint32_
     for (size_t i = 0; i < FHeadRows.Size(); ++i) {
       const auto& r = FHeadRows[i];
       writer.BeginRow();
-      for (size_t c = 0; c < head.size(); ++c) WritePacketValue(writer, head[c].Packet, r[c], FSession.CodePage());
+      for (size_t c = 0; c < head.size(); ++c)
+        CountAnswerBytes(answerBytes, WritePacketValue(writer, head[c].Packet, r[c], FSession.CodePage()), maxAnswer);
       if (!lines.empty()) {
         writer.BeginRowSet();
         auto found = lineRanges.find(keys[i]);
@@ -201,7 +215,8 @@ std::string TKeysetProvider::GetRecords(int32_t count, int32_t& recsOut, uint32_
         for (size_t l = begin; l < end; ++l) {
           writer.BeginRow();
           for (size_t c = 0; c < lines.size(); ++c)
-            WritePacketValue(writer, lines[c].Packet, FLineRows[l][c], FSession.CodePage());
+            CountAnswerBytes(answerBytes, WritePacketValue(writer, lines[c].Packet, FLineRows[l][c], FSession.CodePage()),
+                             maxAnswer);
           writer.EndRow();
         }
         writer.EndRowSet();

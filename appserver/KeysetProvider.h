@@ -96,7 +96,10 @@ class TKeysetProvider : public TDataProvider {
   bool FExhausted = false;
 };
 
-// The value of a packet column from a database value (texts in codePage).
-void WritePacketValue(TPacketWriter& writer, const TPacketColumn& column, const TDbValue& value, unsigned codePage);
+// The value of a packet column from a database value (texts in codePage);
+// answers about the bytes it added.
+size_t WritePacketValue(TPacketWriter& writer, const TPacketColumn& column, const TDbValue& value, unsigned codePage);
+// Adds bytes to an answer's total; raises EOleError once it passes limit.
+void CountAnswerBytes(int64_t& total, size_t more, int64_t limit);
 // A packet column description.
 TPacketColumn PacketColumn(const std::string& name, TFieldType type, int size, uint16_t attributes = 0);

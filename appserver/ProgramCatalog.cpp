@@ -1,5 +1,6 @@
 #include "appserver/ProgramCatalog.h"
 
+#include "appserver/ApprovedManufacturerRules.h"
 #include "appserver/ServerText.h"
 
 namespace {
@@ -24,6 +25,8 @@ TProgramDef ApprovedManufacturers() {
   // What the program's conditions, colour rules and server functions read.
   p.Readable.Tables = {"INVMB", "INVMH", "PURMA", "ADMMB", "ADMNH", "ADMMR", "ADMMQ", "ADMTK", "ADMTL",
                        "ADMTJ", "ATTACH", "WARRANT", "CMSMF", "SGSMC", "SGSME", "SGJOBQUE", "QMRMB"};
+  p.LineRefusal = ApprovedManufacturerLineRefusal;
+  p.HeadRefusal = ApprovedManufacturerItemRefusal;
   return p;
 }
 

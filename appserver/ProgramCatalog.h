@@ -23,6 +23,10 @@ struct TProgramDef {
   std::vector<std::string> HeadWritable;
   TReadPolicy Readable;
   int MaxRecord = 40;
+  // The program's rules on saved data: the refusal of a stored line (by its
+  // key values) and of a head's lines together; "" when kept.
+  std::string (*LineRefusal)(TDbConnection& db, const std::vector<std::string>& lineKey) = nullptr;
+  std::string (*HeadRefusal)(TDbConnection& db, const std::string& headKey) = nullptr;
 };
 
 // The definition of a program (code compared ignoring case), or null.

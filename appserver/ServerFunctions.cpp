@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appserver/DemoSchema.h"
+#include "appserver/KeysetProvider.h"
 #include "appserver/ServerText.h"
 #include "platform/sys/Exceptions.h"
 
@@ -43,7 +44,7 @@ void CheckDatabase(TSession& session, const std::string& database, bool emptyAll
 // Runs a guarded statement and answers the values of the named fields in the
 // order of the list (columns are matched by name, ignoring case and any
 // table prefix).
-Variant Rows(TDbStatement& s, const std::vector<std::string>& fields) {
+Variant Rows(TDbStatement& s, const std::vector<std::string>& fields, int64_t maxBytes) {
   std::vector<int> columns;
   for (const std::string& f : fields) {
     std::string bare = f.substr(f.rfind('.') == std::string::npos ? 0 : f.rfind('.') + 1);
@@ -54,10 +55,15 @@ Variant Rows(TDbStatement& s, const std::vector<std::string>& fields) {
     columns.push_back(found);
   }
   std::vector<Variant> rows;
+  int64_t bytes = 0;
   while (s.Step()) {
     if (rows.size() >= kMaxFunctionRows) throw EOleError("The statement answers too many rows");
     std::vector<Variant> row;
-    for (int c : columns) row.push_back(DbVariant(s.Column(c)));
+    for (int c : columns) {
+      TDbValue value = s.Column(c);
+      CountAnswerBytes(bytes, value.Str.size() + 9, maxBytes);
+      row.push_back(DbVariant(value));
+    }
     rows.push_back(VarArrayFrom(std::move(row)));
   }
   return rows.empty() ? Variant() : VarArrayFrom(std::move(rows));
@@ -68,7 +74,7 @@ Variant SimpleSql(TSession& session, const Variant& params) {
   CheckDatabase(session, Element(params, 2, cp), true);
   std::string sql = session.Translator().Statement(Element(params, 0, cp));
   auto s = session.Db().PrepareGuarded(sql, session.Readable());
-  return Rows(*s, SplitFields(Element(params, 1, cp)));
+  return Rows(*s, SplitFields(Element(params, 1, cp)), session.Config().Db.MaxAnswerBytes);
 }
 
 Variant QueryUdfData(TSession& session, const Variant& params) {

@@ -17,6 +17,8 @@ std::string DatabaseSettings(const Variant& cells, const std::string& serverPath
   std::string name = VarToStr(cells.At({0, 4}));
   if (name.empty()) return "VelmoraS.ini names no MainDBName";
   db.StatementTimeoutMs = std::clamp(file.ReadInteger("AppServer", "StatementTimeoutMs", 10000), 100, 3600000);
+  db.MaxValueBytes = std::clamp(file.ReadInteger("AppServer", "MaxValueKB", 1024), 1, 1 << 20) << 10;
+  db.MaxAnswerBytes = static_cast<int64_t>(std::clamp(file.ReadInteger("AppServer", "MaxAnswerMB", 48), 1, 1024)) << 20;
   db.ReaderRole = file.ReadString("AppServer", "ReaderRole", "velmora_reader");
   if (strcasecmp(type.c_str(), "SQLITE") == 0) {
     db.Kind = TDbKind::SQLite;

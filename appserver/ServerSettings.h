@@ -17,6 +17,8 @@
 //   IdleTimeout=1800     seconds before an idle session is closed
 //   MaxFrameMB=64        largest request or reply
 //   StatementTimeoutMs=10000  longest run of a client statement
+//   MaxValueKB=1024      longest value a statement may make (SQLite)
+//   MaxAnswerMB=48       most bytes of values in one packet or function answer
 //   ReaderRole=velmora_reader  PostgreSQL role of client statements
 #pragma once
 

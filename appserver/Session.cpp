@@ -2,7 +2,9 @@
 
 #include <sys/time.h>
 
+#include <cctype>
 #include <cstdio>
+#include <vector>
 #include <ctime>
 
 #include "platform/sys/Exceptions.h"
@@ -67,18 +69,58 @@ void TSession::RequireLogin() const {
   if (!FLoggedIn) throw EOleError("Not connected: the session has no accepted login");
 }
 
-bool TSession::CanModify() const {
-  // POWER_DATA is "program,P1,P2,P3,P4,P5"; the second position of P3 is the
-  // edit right.
+bool TSession::HasRight(int element) const {
   if (!FLoggedIn || !FProgram) return false;
-  size_t p = 0;
-  for (int field = 0; field < 3; ++field) {
-    p = FPowerData.find(',', p);
-    if (p == std::string::npos) return false;
-    ++p;
+  // POWER_DATA is "program,P1,P2,P3,P4,P5": P1 gives 30, P2 gives 31; in P3
+  // positions 2-6 give 38-42, 7 and 8 give 32/34 and 33/35 ("Y"/"R"), 9
+  // gives 36, 10-12 give 43-45; positions 1-7 of P4 and P5 give 46-52 and
+  // 53-59.
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = FPowerData.find(',', start);
+    fields.push_back(FPowerData.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
   }
-  return p + 1 < FPowerData.size() && FPowerData[p + 1] == 'Y';
+  auto at = [&fields](size_t field, size_t position, char wanted) {
+    return field < fields.size() && position >= 1 && position <= fields[field].size() &&
+           std::toupper(static_cast<unsigned char>(fields[field][position - 1])) == wanted;
+  };
+  if (element == 30 || element == 31) return at(static_cast<size_t>(element - 29), 1, 'Y') && fields[element - 29].size() == 1;
+  if (element >= 38 && element <= 42) return at(3, static_cast<size_t>(element - 36), 'Y');
+  if (element == 32 || element == 33) return at(3, static_cast<size_t>(element - 25), 'Y');
+  if (element == 34 || element == 35) return at(3, static_cast<size_t>(element - 27), 'R');
+  if (element == 36) return at(3, 9, 'Y');
+  if (element >= 43 && element <= 45) return at(3, static_cast<size_t>(element - 33), 'Y');
+  if (element >= 46 && element <= 52) return at(4, static_cast<size_t>(element - 45), 'Y');
+  if (element >= 53 && element <= 59) return at(5, static_cast<size_t>(element - 52), 'Y');
+  return false;
 }
+
+namespace {
+
+// The edit or delete right of a record: own (or no creator), the creator in
+// one of the user's groups, or another's.
+int RecordRight(const TSession& s, const std::string& creator, const std::string& group, int own, int groups, int others) {
+  if (!s.HasRight(31) || creator.empty() || creator == s.User()) return own;
+  const std::string& list = s.GroupList();
+  bool inGroups = !group.empty() && (list.find("'" + group + "'") != std::string::npos ||
+                                     list.find("\"" + group + "\"") != std::string::npos);
+  return inGroups ? groups : others;
+}
+
+}  // namespace
+
+bool TSession::MayEditRecord(const std::string& creator, const std::string& group) const {
+  return HasRight(RecordRight(*this, creator, group, 38, 47, 54));
+}
+
+bool TSession::MayDeleteRecord(const std::string& creator, const std::string& group) const {
+  return HasRight(RecordRight(*this, creator, group, 39, 48, 55));
+}
+
+bool TSession::CanModify() const { return HasRight(38) || (HasRight(31) && (HasRight(47) || HasRight(54))); }
 
 void TSession::RequireModifyRight() const {
   RequireLogin();

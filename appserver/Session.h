@@ -34,9 +34,18 @@ class TSession {
   bool LoggedIn() const { return FLoggedIn; }
   // Raises EOleError unless logged in.
   void RequireLogin() const;
-  // Raises EOleError unless the user may change this program's data.
+  // Raises EOleError unless the user may change some of this program's data
+  // (his own records, his groups' or others').
   void RequireModifyRight() const;
   bool CanModify() const;
+  // Element n of the rights the login received from POWER_DATA, numbered
+  // as the client numbers them (30 and up).
+  bool HasRight(int element) const;
+  // Whether the user may edit (or delete) a record with this creator and
+  // group: when rights depend on the creator, his own records, those of his
+  // groups and the others' each have their own right.
+  bool MayEditRecord(const std::string& creator, const std::string& group) const;
+  bool MayDeleteRecord(const std::string& creator, const std::string& group) const;
 
   TDbConnection& Db() { return *FDb; }
   const TServerConfig& Config() const { return FConfig; }

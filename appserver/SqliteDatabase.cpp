@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 
 #include "appserver/Database.h"
@@ -101,6 +102,8 @@ class TSqliteStatement : public TDbStatement {
     if (FDeadline && (rc & 0xff) == SQLITE_INTERRUPT)
       throw EDbError("The statement ran longer than " + std::to_string(FTimeoutMs) + " ms and was stopped");
     if ((rc & 0xff) == SQLITE_BUSY) throw EDbConflict(sqlite3_errmsg(FDb));
+    if ((rc & 0xff) == SQLITE_TOOBIG)
+      throw EDbError("A value is longer than " + std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, -1)) + " bytes");
     throw EDbError(sqlite3_errmsg(FDb));
   }
 
@@ -173,7 +176,7 @@ class TSqliteRowWriter : public TDbRowWriter {
 
 class TSqliteConnection : public TDbConnection {
  public:
-  TSqliteConnection(const std::string& path, int timeoutMs) : FTimeoutMs(timeoutMs) {
+  TSqliteConnection(const std::string& path, int timeoutMs, int maxValueBytes) : FTimeoutMs(timeoutMs) {
     int rc = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string why = FDb ? sqlite3_errmsg(FDb) : "out of memory";
@@ -184,6 +187,7 @@ class TSqliteConnection : public TDbConnection {
     sqlite3_extended_result_codes(FDb, 1);
     // No attached files or loadable code, whatever a statement asks for.
     sqlite3_limit(FDb, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, std::max(1024, maxValueBytes));
     sqlite3_db_config(FDb, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // Write-ahead logging: readers do not block the writer, and a commit is
     // whole or absent after a crash. FULL sync makes an acknowledged commit
@@ -256,6 +260,6 @@ class TSqliteConnection : public TDbConnection {
 
 }  // namespace
 
-std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path, int statementTimeoutMs) {
-  return std::make_unique<TSqliteConnection>(path, statementTimeoutMs);
+std::unique_ptr<TDbConnection> OpenSqliteDatabase(const std::string& path, int statementTimeoutMs, int maxValueBytes) {
+  return std::make_unique<TSqliteConnection>(path, statementTimeoutMs, maxValueBytes);
 }

@@ -70,7 +70,7 @@ bool PasswordMatches(const std::string& password, const std::string& hash) {
 }
 
 void SetUserPassword(TDbConnection& db, const std::string& user, const std::string& password) {
-  auto s = db.Prepare("INSERT OR REPLACE INTO QMRPW (PW001, PW002) VALUES (?, ?)");
+  auto s = db.Prepare(UpsertSql(db.Kind(), "QMRPW", {"PW001", "PW002"}, {"PW001"}, "VALUES (?, ?)"));
   s->Bind(1, TDbValue::Of(user));
   s->Bind(2, TDbValue::Of(HashPassword(password)));
   s->Step();
@@ -135,7 +135,9 @@ Variant UserPhrases(TSession& session) {
 void AddUserPhrase(TSession& session, const std::string& phrase) {
   session.RequireLogin();
   if (phrase.empty()) return;
-  auto s = session.Db().Prepare("INSERT OR IGNORE INTO QMRPH (PH001, PH002, PH003) VALUES (?, ?, ?)");
+  // Every column is key: an existing phrase is left as it is.
+  auto s = session.Db().Prepare(
+      UpsertSql(session.Db().Kind(), "QMRPH", {"PH001", "PH002", "PH003"}, {"PH001", "PH002", "PH003"}, "VALUES (?, ?, ?)"));
   s->Bind(1, TDbValue::Of(session.User()));
   s->Bind(2, TDbValue::Of(session.Company()));
   s->Bind(3, TDbValue::Of(phrase));

@@ -51,3 +51,16 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> FTimes;
   std::map<std::string, double> FCounters;
 };
+
+// The main of a benchmark program: runs the registered benchmarks under a
+// ratio reporter, then hands it to printRatios.
+template <typename Print>
+int RunBenchmarksWithRatios(int argc, char** argv, Print printRatios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -29,7 +29,6 @@ function(velmora_platform_library name)
     VISIBILITY_INLINES_HIDDEN OFF
     LIBRARY_OUTPUT_DIRECTORY ${VELMORA_LIBRARY_DIR}
     INSTALL_RPATH "$ORIGIN")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
   install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
@@ -37,9 +36,10 @@ endfunction()
 # with the offscreen Qt platform so that no display is needed, from a pinned
 # locale and registry (tests/PinnedEnvironment.cpp). ENV names one
 # more setting of their environment as NAME=value (one only: the test
-# discovery splits list-valued properties).
+# discovery splits list-valued properties). PREFIX starts the name of every
+# test of the program ("host." lets "ctest -R host" select them).
 function(velmora_test name)
-  cmake_parse_arguments(T "" "ENV" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "ENV;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velmora_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_environment GTest::gtest GTest::gtest_main)
@@ -52,7 +52,7 @@ function(velmora_test name)
     set(modification "${variable}=set:${value}")
     set(extra ENVIRONMENT_MODIFICATION "${modification}")
   endif()
-  gtest_discover_tests(${name}
+  gtest_discover_tests(${name} TEST_PREFIX "${T_PREFIX}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra} LABELS "${T_LABELS}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -7,6 +7,7 @@
 #include "host/CalculatorWindow.h"
 #include "host/CalendarWindow.h"
 #include "host/DialogDriver.h"
+#include "host/DisplayText.h"
 #include "host/HostLog.h"
 #include "host/LookupWindow.h"
 #include "host/PhraseWindow.h"
@@ -26,19 +27,20 @@ struct TLookupRows {
   std::vector<Variant> Rows;
 };
 
-TLookupRows ReadLookupAnswer(const Variant& answer) {
+TLookupRows ReadLookupAnswer(const Variant& answer, const TDisplayText* display) {
+  auto shown = [display](const QString& text) { return display ? (*display)(text) : text; };
   TLookupRows result;
   if (!answer.IsArray() || VarArrayHighBound(answer, 1) < 1) return result;
   const Variant& captions = answer[0];
   if (captions.IsArray())
-    for (int i = VarArrayLowBound(captions, 1); i <= VarArrayHighBound(captions, 1); ++i) result.Captions << Q(captions[i]);
+    for (int i = VarArrayLowBound(captions, 1); i <= VarArrayHighBound(captions, 1); ++i) result.Captions << shown(Q(captions[i]));
   const Variant& rows = answer[1];
   if (!rows.IsArray()) return result;
   for (int r = VarArrayLowBound(rows, 1); r <= VarArrayHighBound(rows, 1); ++r) {
     const Variant& row = rows[r];
     if (!row.IsArray()) continue;
     QStringList texts;
-    for (int c = VarArrayLowBound(row, 1); c <= VarArrayHighBound(row, 1); ++c) texts << Q(row[c]);
+    for (int c = VarArrayLowBound(row, 1); c <= VarArrayHighBound(row, 1); ++c) texts << shown(Q(row[c]));
     result.Texts.push_back(texts);
     result.Rows.push_back(row);
   }
@@ -113,7 +115,8 @@ Variant TF2WindowService::F2GetData(Variant& request) {
   try {
     rows = ReadLookupAnswer(
         services.Invoke("GetLookupData", Variant(table.toStdU16String()), Variant(type.toStdU16String()), request[2],
-                        Variant(text.toStdU16String())));
+                        Variant(text.toStdU16String())),
+        FContext.Display);
   } catch (const Exception& e) {
     Alert("F2GetData: " + table.toStdString() + "/" + type.toStdString() + ": " + e.Message());
     return Variant();
@@ -175,6 +178,7 @@ int TF2WindowService::GetPhrase2(intptr_t window, Variant& text) {
       Alert("GetPhrase2: deleting a phrase: " + e.Message());
     }
   };
+  if (FContext.Display) store.Display = [display = FContext.Display](const QString& t) { return (*display)(t); };
   TPhraseWindow phrases(OwnerWindow(window), store, Q(text));
   if (RunDialog(phrases) != QDialog::Accepted) return -1;
   text = Variant(phrases.Chosen().toStdU16String());

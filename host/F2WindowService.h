@@ -10,6 +10,8 @@
 //     -1 cancelled (Text unchanged); always the signed-in user's phrases
 //   GetCalcValue(var Text, handle) -> the value; cancel gives Text back
 //   ShowCharaters(...) -> "" (no character table in this host)
+// Database texts show converted for the interface language; the answers are
+// the database's own texts.
 #pragma once
 
 #include <functional>
@@ -18,11 +20,14 @@
 #include "platform/automation/AutoObject.h"
 
 class THostLog;
+class TDisplayText;
 
 struct TF2WindowContext {
   // The host services ("ServicesS.Class1") of the signed-in user.
   std::function<Variant()> Services;
   THostLog* Log = nullptr;
+  // How database texts are shown (null: as stored).
+  const TDisplayText* Display = nullptr;
 };
 
 class TF2WindowService : public TDispatchObject {

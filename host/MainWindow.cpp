@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "host/MessageCentre.h"
 #include "host/ProgramList.h"
 #include "host/WorkCenter.h"
 #include "platform/sys/CodePages.h"
@@ -41,8 +42,9 @@ QString RightsSummary(const std::string& rights) {
 
 }  // namespace
 
-TMainWindow::TMainWindow(TWorkCenter& center) : FCenter(center) {
-  setObjectName(kMessageCentreClass);
+TMainWindow::TMainWindow(TWorkCenter& center)
+    : FCenter(center), FReceiver(TForm::Create<QMR_Velmora_MainMenu>(nullptr)) {
+  FReceiver->OnText = [this](const AnsiString& text) { ReceiveMessageCentreText(text); };
   setWindowTitle(QString::fromUtf8("Tessel Work Center"));
   resize(900, 560);
   auto* splitter = new QSplitter(this);
@@ -78,7 +80,10 @@ TMainWindow::TMainWindow(TWorkCenter& center) : FCenter(center) {
   ShowPrograms();
 }
 
-TMainWindow::~TMainWindow() { FCenter.Programs().OnChanged = nullptr; }
+TMainWindow::~TMainWindow() {
+  FCenter.Programs().OnChanged = nullptr;
+  FReceiver->Free();
+}
 
 void TMainWindow::ShowPrograms() {
   FMenu->clear();

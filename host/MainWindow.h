@@ -1,12 +1,13 @@
 // The work center's main window: the program menu (the programs the user may
 // run), the list of open program windows, and the message centre, which
-// shows texts programs send ("QLNK:" + program name + "$$" + HTML) and opens
-// their "qlnk://" links. Closing it asks every open program to close first.
+// shows texts programs send ("QLNK:" + program name + "$$" + HTML) to its
+// receiving window and opens their "qlnk://" links. Closing it asks every open program to close first.
 #pragma once
 
 #include <QMainWindow>
 
 class QListWidget;
+class QMR_Velmora_MainMenu;
 class QTextBrowser;
 class QTreeWidget;
 class TWorkCenter;
@@ -35,10 +36,8 @@ class TMainWindow : public QMainWindow {
   void OpenSelected();
 
   TWorkCenter& FCenter;
+  QMR_Velmora_MainMenu* FReceiver;
   QTreeWidget* FMenu;
   QListWidget* FWindows;
   QTextBrowser* FMessages;
 };
-
-// The window class name programs look for to send message-centre texts.
-inline constexpr char kMessageCentreClass[] = "QMR_Velmora_MainMenu";

@@ -35,13 +35,17 @@ TPhraseWindow::TPhraseWindow(QWidget* owner, TPhraseStore store, const QString& 
 
 void TPhraseWindow::Reload() {
   FList->clear();
-  if (FStore.List) FList->addItems(FStore.List());
+  if (FStore.List)
+    for (const QString& phrase : FStore.List()) {
+      auto* item = new QListWidgetItem(FStore.Display ? FStore.Display(phrase) : phrase, FList);
+      item->setData(Qt::UserRole, phrase);
+    }
   if (FList->count() > 0) FList->setCurrentRow(0);
 }
 
 QStringList TPhraseWindow::Phrases() const {
   QStringList phrases;
-  for (int i = 0; i < FList->count(); ++i) phrases << FList->item(i)->text();
+  for (int i = 0; i < FList->count(); ++i) phrases << FList->item(i)->data(Qt::UserRole).toString();
   return phrases;
 }
 
@@ -54,20 +58,20 @@ void TPhraseWindow::AddTyped(const QString& text) {
   if (phrase.isEmpty() || !FStore.Add) return;
   FStore.Add(phrase);
   Reload();
-  QList<QListWidgetItem*> found = FList->findItems(phrase, Qt::MatchExactly);
-  if (!found.isEmpty()) FList->setCurrentItem(found.first());
+  for (int i = 0; i < FList->count(); ++i)
+    if (FList->item(i)->data(Qt::UserRole).toString() == phrase) FList->setCurrentRow(i);
 }
 
 void TPhraseWindow::DeleteSelected() {
   QListWidgetItem* item = FList->currentItem();
   if (!item || !FStore.Delete) return;
-  FStore.Delete(item->text());
+  FStore.Delete(item->data(Qt::UserRole).toString());
   Reload();
 }
 
 void TPhraseWindow::Choose() {
   QListWidgetItem* item = FList->currentItem();
   if (!item) return;
-  FChosen = item->text();
+  FChosen = item->data(Qt::UserRole).toString();
   accept();
 }

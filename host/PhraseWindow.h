@@ -14,12 +14,16 @@ struct TPhraseStore {
   std::function<QStringList()> List;
   std::function<void(const QString&)> Add;
   std::function<void(const QString&)> Delete;
+  // How a stored phrase is shown (as stored when empty); the window always
+  // hands back the stored text.
+  std::function<QString(const QString&)> Display;
 };
 
 class TPhraseWindow : public QDialog {
  public:
   TPhraseWindow(QWidget* owner, TPhraseStore store, const QString& current);
 
+  // The stored phrases, in the order shown.
   QStringList Phrases() const;
   void SelectPhrase(int row);
   // The chosen phrase once accepted, else "".

@@ -61,6 +61,8 @@ TWorkCenter::TWorkCenter(TWorkCenterOptions options) : FOptions(std::move(option
   TF2WindowContext f2;
   f2.Services = [this] { return FServices; };
   f2.Log = &FLog;
+  FDisplay = std::make_unique<TDisplayText>(FUICodePage, FDBCodePage);
+  f2.Display = FDisplay.get();
   FF2Window = Variant(static_cast<TAutoObject*>(new TF2WindowService(f2)));
 
   THostApplicationContext app;
@@ -118,8 +120,12 @@ void TWorkCenter::ReadClientSettings() {
   FServerAddress = addresses.substr(0, addresses.find(';'));
   while (!FServerAddress.empty() && FServerAddress.back() == ' ') FServerAddress.pop_back();
   FServerPort = ini.ReadInteger("Server Information", "ServerPort", 211);
-  std::string page = ini.ReadString("CodePage", "UICodePage", "936");
-  FUICodePage = page == "437" ? 437 : page == "950" ? 950 : 936;
+  auto codePage = [&](const char* name) {
+    std::string page = ini.ReadString("CodePage", name, "936");
+    return page == "437" ? 437u : page == "950" ? 950u : 936u;
+  };
+  FUICodePage = codePage("UICodePage");
+  FDBCodePage = codePage("DBCodePage");
 }
 
 Variant TWorkCenter::CreateServices() {

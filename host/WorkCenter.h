@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DisplayText.h"
 #include "host/HostLog.h"
 #include "host/MessageCatalogue.h"
 #include "host/ProgramHost.h"
@@ -90,7 +91,9 @@ class TWorkCenter {
   std::string FServerAddress = "127.0.0.1";
   int FServerPort = 211;
   unsigned FUICodePage = 936;
+  unsigned FDBCodePage = 936;
   THostLog FLog;
+  std::unique_ptr<TDisplayText> FDisplay;
   TMessageCatalogue FCatalogue;
   TProgramList FProgramList;
   Variant FServices, FAppObject, FF2Window;

@@ -18,7 +18,7 @@
 #include "host/OffscreenRun.h"
 #include "host/WorkCenter.h"
 #include "platform/sys/CodePages.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 
@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   // runs use it and the message boxes installed here.
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  Application->Initialize();
   if (SystemCodePage() != 936 && SystemCodePage() != 950) SetSystemCodePage(936);
   TWorkCenter center(args.Center);
 
@@ -90,7 +91,6 @@ int main(int argc, char** argv) {
     return result.Succeeded ? 0 : 1;
   }
 
-  InstallQtMessageBoxes();
   TLoginWindow login(center, QString::fromStdString(args.Run.User), QString::fromStdString(args.Run.Company));
   if (login.exec() != QDialog::Accepted) return 0;
   TMainWindow main(center);

@@ -17,9 +17,11 @@ pg_cluster_bin() {
 }
 
 # Runs a command as the cluster's owner.
+# Runs a command as the cluster's owner, from the cluster's folder (the
+# caller's may not be readable by that user).
 pg_cluster_as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
-    runuser -u "$PG_CLUSTER_OWNER" -- "$@"
+    (cd "$PG_CLUSTER_DIR" && runuser -u "$PG_CLUSTER_OWNER" -- "$@")
   else
     "$@"
   fi

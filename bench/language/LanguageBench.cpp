@@ -15,14 +15,18 @@
 // The summary prints ours / raw for each pair at both sizes.
 #include <cstring>
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 #include <iconv.h>
 #include <opencc/SimpleConverter.hpp>
 #include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>

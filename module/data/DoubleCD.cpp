@@ -297,19 +297,20 @@ bool TdmDouble::IsDuplicateLineKey(TField* Field, const AnsiString& KeySpec) {
   if (KeySpec.empty()) names.push_back(Field->FieldName());
   for (int i = 1; i <= CountTokens(KeySpec, "+"); ++i) names.push_back(Trim(GetToken(KeySpec, "+", i)));
   // While Field is being validated it already reads its new value.
-  AnsiString key;
+  std::vector<AnsiString> key;
+  std::vector<TField*> fields;
   for (const AnsiString& name : names) {
     TField* f = SameText(name, Field->FieldName(), CP_ACP) ? Field : cdsBody1->FindField(name);
-    key += (f ? f->AsString() : AnsiString()) + "\t";
+    key.push_back(f ? f->AsString() : AnsiString());
+    fields.push_back(BodyClone->FindField(name));
   }
   // An unposted line has no identity yet, so every posted line is another.
   const TBookmark self = cdsBody1->State() == dsInsert ? TBookmark() : cdsBody1->GetBookmark();
-  std::vector<TField*> fields;
-  for (const AnsiString& name : names) fields.push_back(BodyClone->FindField(name));
   for (BodyClone->First(); !BodyClone->Eof(); BodyClone->Next()) {
-    AnsiString other;
-    for (TField* f : fields) other += (f ? f->AsString() : AnsiString()) + "\t";
-    if (other == key && !(BodyClone->GetBookmark() == self)) return true;
+    bool same = true;
+    for (size_t i = 0; same && i < fields.size(); ++i)
+      same = (fields[i] ? fields[i]->AsString() : AnsiString()) == key[i];
+    if (same && !(BodyClone->GetBookmark() == self)) return true;
   }
   return false;
 }

@@ -57,7 +57,7 @@ bool ParseDuration(std::string_view text, int64_t& seconds) {
   int32_t parts[3];
   for (int i = 0; i < 3; ++i)
     if (!TryStrToInt(GetToken(body, ":", i + 1), parts[i])) return false;
-  seconds = static_cast<int64_t>(parts[0]) * 3600 + parts[1] * 60 + parts[2];
+  seconds = int64_t{parts[0]} * 3600 + int64_t{parts[1]} * 60 + parts[2];
   return true;
 }
 
@@ -289,7 +289,7 @@ TDateTime StoredToDateTime(std::string_view Text) {
   if (year == 0 || month == 0 || day == 0) return time;
   TDateTime date = 0;
   if (!TryEncodeDate(year, month, day, date)) return 0;
-  return date + time;
+  return ComposeDateTime(date, time);
 }
 
 double RoundDecimals(int Digits, double X) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "module/data/knlBase.h"
 #include "module/environment/FieldProps.h"
@@ -120,6 +121,7 @@ void TMT_Doc::Load(const AnsiString& Text) {
   if (!error.empty()) throw EXmlDocumentError("The settings document cannot be parsed: " + error);
   pugi::xml_node root = document->document_element();
   FIdQueries.clear();
+  FIdIndex.clear();
   FDocument = std::move(document);
   FRoot = root;
   FComponents = FindChild(FRoot, "Components", true);
@@ -147,6 +149,31 @@ pugi::xml_node TMT_Doc::FindChild(pugi::xml_node Parent, const AnsiString& Name,
 
 pugi::xml_node TMT_Doc::FindChildByID(pugi::xml_node Parent, const AnsiString& ElementName, const AnsiString& ID,
                                       bool Create) {
+  pugi::xml_node found;
+  if (IsPlainName(ElementName)) {
+    // The document never changes after loading: the children of one parent
+    // are indexed by ID once, instead of a scan per lookup.
+    auto& index = FIdIndex[{Parent.internal_object(), ElementName}];
+    if (!index) {
+      index = std::make_unique<std::unordered_map<std::string, pugi::xml_node>>();
+      for (pugi::xml_node child = FirstElement(Parent, ElementName.c_str()); child;
+           child = child.next_sibling(ElementName.c_str()))
+        index->emplace(child.attribute("ID").value(), child);  // the first of an ID wins
+    }
+    auto hit = index->find(ToXml(ID));
+    if (hit != index->end()) found = hit->second;
+  } else {
+    found = SelectByID(Parent, ElementName, ID);
+  }
+  if (!found && Create && IsPlainName(ElementName)) {
+    found = Parent.append_child(ToXml(ElementName).c_str());
+    found.append_attribute("ID") = ToXml(ID).c_str();
+    FIdIndex.erase({Parent.internal_object(), ElementName});
+  }
+  return found;
+}
+
+pugi::xml_node TMT_Doc::SelectByID(pugi::xml_node Parent, const AnsiString& ElementName, const AnsiString& ID) {
   auto& slot = FIdQueries[ElementName];
   if (!slot) {
     slot = std::make_unique<TIdQuery>();
@@ -159,16 +186,9 @@ pugi::xml_node TMT_Doc::FindChildByID(pugi::xml_node Parent, const AnsiString& E
       slot->Query.reset();
     }
   }
-  pugi::xml_node found;
-  if (slot->Query) {
-    slot->Variables.set("id", ToXml(ID).c_str());
-    found = slot->Query->evaluate_node(Parent).node();
-  }
-  if (!found && Create && IsPlainName(ElementName)) {
-    found = Parent.append_child(ToXml(ElementName).c_str());
-    found.append_attribute("ID") = ToXml(ID).c_str();
-  }
-  return found;
+  if (!slot->Query) return pugi::xml_node();
+  slot->Variables.set("id", ToXml(ID).c_str());
+  return slot->Query->evaluate_node(Parent).node();
 }
 
 void TMT_Doc::ApplySetting(TObject* Component, const AnsiString& PropName, const AnsiString& Value) {
@@ -230,17 +250,27 @@ void TMT_Doc::TryApplySetting(TObject* Component, const AnsiString& PropName, co
   }
 }
 
-TComponent* TMT_Doc::TargetOf(TForm* Form, pugi::xml_node Element) const {
+TMT_Doc::TComponentNames TMT_Doc::NamesOf(TForm* Form) {
+  TComponentNames names;
+  // The first of a name wins, as a search of the owned components finds it.
+  for (int i = Form->ComponentCount() - 1; i >= 0; --i)
+    names[UpperCase(Form->Components(i)->Name())] = Form->Components(i);
+  return names;
+}
+
+TComponent* TMT_Doc::TargetOf(TForm* Form, const TComponentNames& Names, pugi::xml_node Element) {
   const AnsiString id = FromXml(Element.attribute("ID").value());
   if (SameText(id, Form->Name(), CP_ACP)) return Form;
-  return Form->FindComponent(id);
+  auto found = Names.find(UpperCase(id));
+  return found == Names.end() || id.empty() ? nullptr : found->second;
 }
 
 void TMT_Doc::ApplyComponentSettings(TForm* Form) {
   if (!Form) return;
+  const TComponentNames names = NamesOf(Form);
   for (pugi::xml_node element : FComponents.children()) {
     if (element.type() != pugi::node_element) continue;
-    TComponent* target = TargetOf(Form, element);
+    TComponent* target = TargetOf(Form, names, element);
     if (!target) continue;
     for (pugi::xml_node setting : element.children()) {
       if (setting.type() != pugi::node_element) continue;
@@ -288,9 +318,10 @@ void TMT_Doc::ApplyGridSettings(TDataSet* DataSet, const AnsiString& GridName) {
 #if !VELMORA_OLDER_HOST
 void TMT_Doc::ApplyDefaultTexts(TForm* Form) {
   if (!Form) return;
+  const TComponentNames names = NamesOf(Form);
   for (pugi::xml_node element : FComponents.children()) {
     if (element.type() != pugi::node_element) continue;
-    TComponent* target = TargetOf(Form, element);
+    TComponent* target = TargetOf(Form, names, element);
     if (!target || !InheritsFrom(target, "TwwDBComboBox") || GetOrdProp(target, "Visible") == 0 ||
         GetOrdProp(target, "Left") <= 0)
       continue;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/sys/Exceptions.h"
 #include "platform/sys/SysTypes.h"
@@ -98,11 +99,19 @@ class TMT_Doc {
   AnsiString DisplayText(const AnsiString& Text) const;
   // ApplySetting with the wrong-kind refusal logged and survived.
   void TryApplySetting(TObject* Component, const AnsiString& PropName, const AnsiString& Value);
+  // The form's components by upper-case name.
+  using TComponentNames = std::unordered_map<AnsiString, TComponent*>;
+  static TComponentNames NamesOf(TForm* Form);
   // The "Component" element's target: the form or its component of that ID.
-  TComponent* TargetOf(TForm* Form, pugi::xml_node Element) const;
+  static TComponent* TargetOf(TForm* Form, const TComponentNames& Names, pugi::xml_node Element);
+  // ElementName as an expression with the ID bound to a variable.
+  pugi::xml_node SelectByID(pugi::xml_node Parent, const AnsiString& ElementName, const AnsiString& ID);
 
   // Compiled "Name[@ID=$id]" queries by element name.
   std::map<AnsiString, std::unique_ptr<struct TIdQuery>> FIdQueries;
+  // The children of a parent by ID, per element name.
+  std::map<std::pair<const void*, AnsiString>, std::unique_ptr<std::unordered_map<std::string, pugi::xml_node>>>
+      FIdIndex;
 };
 
 // ---- Small XML answers of the server --------------------------------------

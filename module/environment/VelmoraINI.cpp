@@ -159,7 +159,8 @@ TVelmoraIniC::TVelmoraIniC() {
 
 namespace {
 
-enum class TCellKind { Text, Integer, Password };
+// TrimmedText drops the blanks a quoted value keeps.
+enum class TCellKind { Text, TrimmedText, Integer, Password };
 
 struct TConnectionCell {
   int Row;
@@ -190,7 +191,7 @@ constexpr TConnectionCell kConnectionCells[] = {
     {1, 5, kDbe, "TempDriverName", TCellKind::Text, "PostgreSQL"},
     {1, 6, kDbe, "TempConnectionTimeOut", TCellKind::Integer, "300"},
     {1, 7, kDbe, "TempCommandTimeOut", TCellKind::Integer, "3000"},
-    {2, 0, kCtrl, "ComputerName", TCellKind::Text, ""},
+    {2, 0, kCtrl, "ComputerName", TCellKind::TrimmedText, ""},
     {2, 1, kCtrl, "ServerPort", TCellKind::Integer, "211"},
     {2, 2, kCtrl, "ClientSocketPort", TCellKind::Integer, "1024"},
     {2, 3, kDbe, "DataBaseCodeOrder", TCellKind::Text, "Chinese_Taiwan_Stroke_BIN"},
@@ -214,6 +215,9 @@ TVelmoraIniS::TVelmoraIniS() {
     Variant& target = FConnections.At({cell.Row, cell.Column});
     switch (cell.Kind) {
       case TCellKind::Text: target = ini.ReadString(cell.Section, cell.Key, cell.Default); break;
+      case TCellKind::TrimmedText:
+        target = Trim(ini.ReadString(cell.Section, cell.Key, cell.Default));
+        break;
       case TCellKind::Integer:
         target = ini.ReadInteger(cell.Section, cell.Key, StrToInt(cell.Default));
         break;

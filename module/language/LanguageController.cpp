@@ -196,16 +196,19 @@ bool TrySetPropertyByPath(TObject* Object, const AnsiString& Path, const AnsiStr
   }
 }
 
-unsigned InterfaceCodePage(TDesignType DesignType) {
-  const AnsiString page = DesignType == dtServer ? TVelmoraIniS().FUICodePage : TVelmoraIniC().FUICodePage;
-  int32_t number = 0;
-  return TryStrToInt(page, number) && number > 0 ? static_cast<unsigned>(number) : CP_ACP;
-}
+namespace {
 
-AnsiString LanguageFolder(TDesignType DesignType) {
+// The language folder and interface code page of one side, from one reading
+// of its settings.
+struct TLanguageSettings {
+  AnsiString Folder;
+  unsigned CodePage = CP_ACP;
+};
+
+TLanguageSettings ReadLanguageSettings(TDesignType designType) {
   AnsiString base;
   AnsiString page;
-  if (DesignType == dtServer) {
+  if (designType == dtServer) {
     TVelmoraIniS ini;
     base = ini.FServerPath;
     page = ini.FUICodePage;
@@ -214,28 +217,37 @@ AnsiString LanguageFolder(TDesignType DesignType) {
     base = ini.FClientPath;
     page = ini.FUICodePage;
   }
+  TLanguageSettings settings;
+  int32_t number = 0;
+  if (TryStrToInt(page, number) && number > 0) settings.CodePage = static_cast<unsigned>(number);
   static const std::map<AnsiString, AnsiString> languages{{"936", "CHS"}, {"950", "CHT"}, {"437", "ENG"}};
   auto language = languages.find(page);
   // No folder means no package: never a file of that name in the current
   // folder.
-  if (base.empty() || language == languages.end()) return AnsiString();
+  if (base.empty() || language == languages.end()) return settings;
   const AnsiString folder = IncludeTrailingPathDelimiter(base) + "MultiLanguage/" + language->second + "/";
-  return DirectoryExists(folder) ? folder : AnsiString();
+  if (DirectoryExists(folder)) settings.Folder = folder;
+  return settings;
 }
+
+}  // namespace
+
+unsigned InterfaceCodePage(TDesignType DesignType) { return ReadLanguageSettings(DesignType).CodePage; }
+
+AnsiString LanguageFolder(TDesignType DesignType) { return ReadLanguageSettings(DesignType).Folder; }
 
 void LoadLangText(TDesignType DesignType, const AnsiString& Section, const AnsiString& Name, AnsiString& Text,
                   const AnsiString& Default) {
   Text = Default;
-  const AnsiString folder = LanguageFolder(DesignType);
-  if (folder.empty()) return;
-  const AnsiString fileName = folder + Section + kPackageExtension;
-  if (!FileExists(fileName)) return;
+  const TLanguageSettings settings = ReadLanguageSettings(DesignType);
+  if (settings.Folder.empty()) return;
+  const AnsiString fileName = settings.Folder + Section + kPackageExtension;
   try {
-    auto package = LoadLangPackage(fileName, InterfaceCodePage(DesignType));
+    auto package = LoadLangPackage(fileName, settings.CodePage);
     pugi::xml_attribute message = package->FindElement(Name).attribute("Msg");
     if (message) Text = package->Text(message.value());
   } catch (const LanguageControllerError&) {
-    // A package that does not parse gives the default, as a missing one does.
+    // A package that is missing or does not parse gives the default.
   }
 }
 

@@ -276,11 +276,45 @@ bool IsLeadByte(unsigned char byte, unsigned codePage) {
   }
 }
 
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The converter for page in one direction. A page whose converter cannot be
+// opened (its conversion module missing from the system) converts as the
+// system code page does; page then names the page used. None when even that
+// one cannot be opened.
+iconv_t OpenConverter(unsigned& page, bool toWide) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const char* name = KnownIconvName(page);
+    iconv_t cd = toWide ? Converter(kWideName, name) : Converter(name, kWideName);
+    if (cd != kNoConverter) return cd;
+    page = EffectiveCodePage(CP_ACP);
+  }
+  return kNoConverter;
+}
+
+// The plain conversion when no converter can be opened: ASCII as it is,
+// anything else as "?".
+WideString PlainToWide(std::string_view text) {
+  WideString out;
+  for (unsigned char c : text) out.push_back(c < 0x80 ? char16_t(c) : u'?');
+  return out;
+}
+
+AnsiString PlainToAnsi(std::u16string_view text) {
+  AnsiString out;
+  for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out;
+}
+
+}  // namespace
+
 WideString AnsiToWide(std::string_view text, unsigned codePage) {
   if (text.empty()) return WideString();
-  const unsigned page = EffectiveCodePage(codePage);
-  iconv_t cd = Converter(kWideName, KnownIconvName(page));
-  if (cd == reinterpret_cast<iconv_t>(-1)) return WideString();
+  unsigned page = EffectiveCodePage(codePage);
+  iconv_t cd = OpenConverter(page, true);
+  if (cd == kNoConverter) return PlainToWide(text);
   if (UsesBig5Extension(page)) return DecodeBig5Extended(cd, text);
   WideString out;
   DecodeAppend(cd, text.data(), text.size(), page, out);
@@ -289,9 +323,9 @@ WideString AnsiToWide(std::string_view text, unsigned codePage) {
 
 AnsiString WideToAnsi(std::u16string_view text, unsigned codePage) {
   if (text.empty()) return AnsiString();
-  const unsigned page = EffectiveCodePage(codePage);
-  iconv_t cd = Converter(KnownIconvName(page), kWideName);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return AnsiString();
+  unsigned page = EffectiveCodePage(codePage);
+  iconv_t cd = OpenConverter(page, false);
+  if (cd == kNoConverter) return PlainToAnsi(text);
   if (UsesBig5Extension(page)) return EncodeBig5Extended(cd, text);
   AnsiString out;
   EncodeAppend(cd, text.data(), text.size(), out);

@@ -67,8 +67,6 @@ void Split(TDateTime value, int64_t& dayNumber, int64_t& msec) {
 
 char AsciiLower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
-TDateTime Compose(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
-
 void AppendNumber(AnsiString& out, int value, int minDigits) {
   AnsiString digits = std::to_string(value);
   if (static_cast<int>(digits.size()) < minDigits) out.append(minDigits - digits.size(), '0');
@@ -76,6 +74,8 @@ void AppendNumber(AnsiString& out, int value, int minDigits) {
 }
 
 }  // namespace
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -121,7 +121,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
-  return Compose(EncodeDate(year, month, day), EncodeTime(hour, minute, second, msec));
+  return ComposeDateTime(EncodeDate(year, month, day), EncodeTime(hour, minute, second, msec));
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
@@ -190,7 +190,7 @@ TDateTime IncMonth(TDateTime value, int months) {
   month = static_cast<int>(index % 12) + 1;
   if (year < 1 || year > 9999) return value;
   day = std::min(day, DaysInAMonth(year, month));
-  return Compose(EncodeDate(year, month, day), TimeOf(value));
+  return ComposeDateTime(EncodeDate(year, month, day), TimeOf(value));
 }
 
 TDateTime Now() {
@@ -199,7 +199,7 @@ TDateTime Now() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local {};
   localtime_r(&now.tv_sec, &local);
-  return Compose(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+  return ComposeDateTime(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
                  EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
                             static_cast<int>(now.tv_nsec / 1000000)));
 }

@@ -27,6 +27,9 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
+// A date plus a time of day. Before 1899-12-30 a value counts its time away
+// from zero (-1.25 is 1899-12-29 06:00), so the time is subtracted there.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 
 // The parts of a value, to the nearest millisecond (so 0.9999999999 is the
 // next day's midnight).

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -260,6 +261,16 @@ void TwwDBGrid::Notification(TComponent* component, TOperation operation) {
   }
 }
 
+void TwwDBGrid::ApplyFont() {
+  TWinControl::ApplyFont();
+  // Titles show in the character set of the grid's texts, so that a form
+  // switched to another code page shows its titles in it too.
+  if (FTitleFont->Charset() != Font()->Charset()) {
+    FTitleFont->SetName(Font()->Name());
+    FTitleFont->SetCharset(Font()->Charset());
+  }
+}
+
 void TwwDBGrid::SetDefaultRowHeight(int height) {
   FRowHeight = std::max(1, height);
   EnsureActiveVisible();
@@ -275,7 +286,8 @@ void TwwDBGrid::RebuildColumns() {
     int charWidth = std::max(1, ::TextWidth(*Font(), "0"));
     for (TField* field : d->FieldList()) {
       if (!field->Visible()) continue;
-      int width = field->DisplayWidth() * charWidth + 4;
+      // Wide enough for the title too, as users expect to read it.
+      int width = std::max(field->DisplayWidth() * charWidth, ::TextWidth(*FTitleFont, field->DisplayLabel())) + 4;
       for (const auto& [name, set] : FColumnWidths) {
         if (SameText(name, field->FieldName())) width = set;
       }
@@ -349,6 +361,10 @@ int TwwDBGrid::TitleHeight() const {
 }
 
 int TwwDBGrid::IndicatorWidth() const { return FOptions.Contains(dgIndicator) ? 11 : 0; }
+
+int TwwDBGrid::VerticalScrollBarWidth() const {
+  return Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Widget());
+}
 
 int TwwDBGrid::DataLeft() const {
   int indicator = IndicatorWidth();

@@ -125,6 +125,8 @@ class TwwDBGrid : public TWinControl {
   int RowHeight() const { return FRowHeight; }
   int FooterHeight() const { return 0; }
   int IndicatorWidth() const;
+  // The width the vertical scroll bar takes when it shows.
+  int VerticalScrollBarWidth() const;
   // Left edge of a data column's cell and of the first data column; -1 for
   // a column scrolled out of sight.
   int ColumnLeft(int index) const;
@@ -212,6 +214,7 @@ class TwwDBGrid : public TWinControl {
   int PaintingRecNo() const { return FPaintingRecNo; }
   bool PaintingActive() const { return FPaintingActive; }
   void Notification(TComponent* component, TOperation operation) override;
+  void ApplyFont() override;
 
  private:
   friend class TwwGridDataLink;

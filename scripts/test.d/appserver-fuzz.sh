@@ -14,8 +14,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
 cmake --build "$build" --target vel_net >/dev/null
 clang++ -std=c++20 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1 \
   tests/platform/net/FrameFuzz.cpp \
-  "$build"/platform/net/libvel_net.a "$build"/platform/automation/libvel_automation.a \
-  "$build"/platform/sys/libvel_sys.a -ldl -lpthread -o "$build/frame-fuzz"
+  -L"$build/lib" -lvel_net -lvel_automation -lvel_sys -Wl,-rpath,"$PWD/$build/lib" \
+  -ldl -lpthread -o "$build/frame-fuzz"
 
 corpus="$build/corpus"
 mkdir -p "$corpus"

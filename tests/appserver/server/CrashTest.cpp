@@ -31,7 +31,8 @@ class Crash : public ::testing::TestWithParam<TDbKind> {
     for (const TPacketRow& line : p.Rows.Rows[0].Nested[nested].Rows) delta.EditLine(line, {{"MH006", Variant("SAVED")}});
     for (int i = 0; i < 200; ++i)
       delta.InsertLine({{"MH001", Variant("A0000005")}, {"MH002", Variant("V0002")},
-                        {"MH003", Variant("CRASH-" + std::to_string(i))}, {"MH004", Variant("Y")}, {"MH006", Variant("SAVED")}});
+                        {"MH003", Variant("CRASH-" + std::to_string(i))}, {"MH004", Variant("Y")}, {"MH005", Variant("N")},
+                        {"MH006", Variant("SAVED")}});
     return delta.Encode();
   }
 

@@ -35,6 +35,7 @@ class TServerFixture : public ::testing::TestWithParam<TServerCase> {
     FDatabase = std::make_unique<TTestDatabase>(GetParam().Db, ItemCount());
     SKIP_WITHOUT(*FDatabase);
     FConfig.Db = FDatabase->Settings();
+    Configure(FConfig);
     if (GetParam().Transport == TTransport::Tcp) {
       TObjectServerOptions options;
       options.Database = FConfig;
@@ -43,6 +44,8 @@ class TServerFixture : public ::testing::TestWithParam<TServerCase> {
     }
   }
   virtual int ItemCount() const { return 100; }
+  // Settings of the server under test beyond the database.
+  virtual void Configure(TServerConfig&) {}
 
   Variant Create(const char* progId) {
     if (GetParam().Transport == TTransport::InProcess) return Variant(CreateServerObject(progId, FConfig));

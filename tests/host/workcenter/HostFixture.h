@@ -24,16 +24,17 @@
 #include "platform/sys/CodePages.h"
 #include "platform/sys/MessageBoxes.h"
 
-// Every message box shown, answered with OK.
+// Every message box shown, answered with Answer (OK unless set).
 class TBoxRecorder : public TMessageBoxHandler {
  public:
   TBoxRecorder() { FPrevious = SetMessageBoxHandler(this); }
   ~TBoxRecorder() override { SetMessageBoxHandler(FPrevious); }
   int Show(const AnsiString& text, const AnsiString&, unsigned) override {
     Texts.push_back(WideToUtf8(AnsiToWide(text)));
-    return mrOk;
+    return Answer;
   }
   std::vector<std::string> Texts;
+  int Answer = mrOk;
 
  private:
   TMessageBoxHandler* FPrevious = nullptr;
@@ -82,6 +83,10 @@ class TDemoInstallation {
   std::string File(const std::string& name) const { return FFolder + "/" + name; }
 
  private:
+  ~TDemoInstallation() {
+    std::error_code ignored;
+    if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ignored);
+  }
   TDemoInstallation() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tessel-host-XXXXXX").string();
     FFolder = mkdtemp(pattern.data()) ? pattern : std::string();
@@ -91,11 +96,13 @@ class TDemoInstallation {
     setenv("QMR_CLASSES", File("classes.conf").c_str(), 1);
     TClassRegistry::Instance().LoadFile(File("classes.conf"));
     // AMLM01 is the real plug-in; TSTW01 the real controller with the test
-    // form, under the same forbidden modes; NOLIB01 names a library that is
+    // form, under the same forbidden modes; TSTW02 a form with a window;
+  // NOLIB01 names a library that is
     // not there and NOCTL01 one without GetController.
     std::ofstream(File("programs.ini"), std::ios::app)
         << "[TSTW01]\nCaption=Test\nPluginCurrent=" << TEST_PLUGIN_CURRENT << "\nPluginOlder=" << TEST_PLUGIN_OLDER
         << "\nForbiddenModes=1,7,13\n"
+        << "[TSTW02]\nCaption=Windowed test\nPluginCurrent=" << WINDOWED_PLUGIN << "\n"
         << "[NOLIB01]\nCaption=Missing\nPluginCurrent=" << File("missing/libNothing.so") << "\n"
         << "[NOCTL01]\nCaption=Not a plug-in\nPluginCurrent=" << NOT_A_PLUGIN << "\n";
     sqlite3* db = nullptr;
@@ -103,6 +110,7 @@ class TDemoInstallation {
       sqlite3_exec(db,
                    "INSERT OR REPLACE INTO QMRRT (RT001, RT002, RT003, RT004, RT005) VALUES "
                    "('QM', 'TSTW01', 'TSTW01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
+                   "('QM', 'TSTW02', 'TSTW02,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
                    "('VIEWER', 'TSTW01', 'TSTW01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN', '', 'N'),"
                    "('QM', 'NOLIB01', 'NOLIB01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
                    "('QM', 'NOCTL01', 'NOCTL01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N')",

@@ -141,7 +141,11 @@ class HostOfAnotherVersion : public HostPrograms {
 TEST_F(HostOfAnotherVersion, AHostVersionTheProgramRefusesIsShownAndTheControllerFreed) {
   SignIn();
   EXPECT_EQ(orOpenFormFails, Center->OpenProgram("TSTW01"));
-  EXPECT_TRUE(Has(Boxes.Texts, "TesselWorkCenter version too old,please update!"));
+  // The program's two boxes, then the host's own with the error's text.
+  ASSERT_EQ(3u, Boxes.Texts.size());
+  EXPECT_EQ("TesselWorkCenter version too old,please update.", Boxes.Texts[0]);
+  EXPECT_EQ("TesselWorkCenter version too old,please update!", Boxes.Texts[1]);
+  EXPECT_TRUE(Has({Boxes.Texts[2]}, "TSTW01 could not be opened: TesselWorkCenter version too old,please update!"));
   std::vector<int> codes = Codes(Center->Programs());
   EXPECT_EQ(codes.end(), std::find(codes.begin(), codes.end(), CN_CREATED));
   EXPECT_EQ(1, Center->Programs().FreedControllers());
@@ -202,6 +206,34 @@ TEST_F(HostPrograms, QuittingClosesEveryProgram) {
   std::vector<int> codes = Codes(Center->Programs());
   EXPECT_EQ(2, std::count(codes.begin(), codes.end(), CN_DESTROY));
   EXPECT_EQ(2, std::count(Journal().begin(), Journal().end(), "form:destroy"));
+}
+
+}  // namespace
+
+namespace {
+
+// The executable's unattended run over the test installation, with the
+// windowed test program in place of the approved-manufacturer program.
+TEST_F(HostPrograms, TheOffscreenRunWritesFiveNonBlankScreenshotsAndExitsZero) {
+  std::string shots = Installation().File("shots");
+  std::filesystem::remove_all(shots);
+  std::string command = std::string("QT_QPA_PLATFORM=offscreen ") + WORKCENTER_PROGRAM + " --offscreen --install " +
+                        Installation().Folder() + " --screenshots " + shots +
+                        " --program TSTW02 --timeout 60 >" + Installation().File("run.log") + " 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << std::ifstream(Installation().File("run.log")).rdbuf();
+  for (const char* name : {"host_menu.png", "tstw02_browse.png", "tstw02_lines.png", "lookup_purma.png", "calendar.png"})
+    EXPECT_TRUE(IsNonBlankImage(shots + "/" + name)) << name;
+}
+
+TEST_F(HostPrograms, AnOffscreenRunWhoseProgramCannotOpenFails) {
+  std::string command = std::string("QT_QPA_PLATFORM=offscreen ") + WORKCENTER_PROGRAM + " --offscreen --install " +
+                        Installation().Folder() + " --screenshots " + Installation().File("shots-failed") +
+                        " --program NOLIB01 --timeout 60 >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(0, WEXITSTATUS(status));
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QListWidget>
+#include <QTableView>
 #include <QTextBrowser>
 
 #include "host/CalculatorWindow.h"
 #include "host/CalendarWindow.h"
+#include "host/DisplayText.h"
 #include "host/F2WindowService.h"
+#include "host/LoginWindow.h"
 #include "host/LookupWindow.h"
 #include "host/PhraseWindow.h"
 #include "platform/sys/Exceptions.h"
@@ -284,6 +288,63 @@ TEST_F(HostServices, PrintingAndPicturesTellTheUserOnce) {
     EXPECT_TRUE(picturesOutput.IsEmpty());
   }
   EXPECT_EQ(2u, boxes.Texts.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostServices, ATraditionalInterfaceShowsConvertedTextsAndGetsTheStoredOnesBack) {
+  TDisplayText display(950, 936);
+  TF2WindowContext context;
+  context.Services = [this] { return Center->Services(); };
+  context.Display = &display;
+  Variant service(static_cast<TAutoObject*>(new TF2WindowService(context)));
+  QString shownName, shownPhrase;
+  Windows.Then([&](QDialog& dialog) {
+    auto& window = dynamic_cast<TLookupWindow&>(dialog);
+    shownName = window.Grid()->model()->index(0, 1).data().toString();
+    window.Choose();
+    return window.result();
+  });
+  Variant request = LookupRequest("62", "V0001", true);
+  Variant answer = service.Invoke("F2GetData", Variant::ByRef(request));
+  EXPECT_EQ(QString::fromUtf8("供應商001"), shownName);
+  ASSERT_TRUE(answer.IsArray());
+  EXPECT_EQ("供应商001", Utf8(answer[0][1]));
+
+  Windows.Then([&](QDialog& dialog) {
+    auto& phrases = dynamic_cast<TPhraseWindow&>(dialog);
+    int row = static_cast<int>(phrases.Phrases().indexOf(QString::fromUtf8("待品保复核")));
+    phrases.SelectPhrase(row);
+    shownPhrase = dialog.findChild<QListWidget*>()->item(row)->text();
+    phrases.Choose();
+    return phrases.result();
+  });
+  Variant text(std::string(""));
+  EXPECT_EQ(0, service.Invoke("GetPhrase2", "QM", "DEMO", 0, Variant::ByRef(text)).AsInteger());
+  EXPECT_EQ(QString::fromUtf8("待品保複核"), shownPhrase);
+  EXPECT_EQ("待品保复核", Utf8(text));
+}
+
+}  // namespace
+
+namespace {
+
+class HostSignIn : public THostFixture {};
+
+TEST_F(HostSignIn, TheWindowShowsARefusalAndClosesOnlyOnSuccess) {
+  TLoginWindow window(*Center, "QM", "DEMO");
+  window.Fill("QM", "wrong", "DEMO");
+  EXPECT_FALSE(window.TrySignIn());
+  EXPECT_FALSE(window.Refusal().isEmpty());
+  EXPECT_EQ(QDialog::Rejected, window.result());
+  EXPECT_FALSE(Center->SignedIn());
+  window.Fill("QM", "demo", "DEMO");
+  EXPECT_TRUE(window.TrySignIn());
+  EXPECT_EQ(QDialog::Accepted, window.result());
+  EXPECT_TRUE(Center->SignedIn());
+  EXPECT_EQ("QM", Center->User());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "host/Calculator.h"
+#include "host/DisplayText.h"
 #include "host/HostApplication.h"
 #include "host/MessageCatalogue.h"
 #include "host/ProgramList.h"
@@ -180,6 +181,24 @@ TEST(HelpPages, OnlyPlainNamesBelowTheHelpFolderAreShown) {
   EXPECT_EQ("", HelpPagePath(folder, "..", "84010000"));
   EXPECT_EQ("", HelpPagePath(folder, "AML/../AML", "84010000"));
   EXPECT_EQ("", HelpPagePath(folder, "AML", ""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayText, ConvertsOnlyBetweenATraditionalInterfaceAndASimplifiedDatabase) {
+  TDisplayText traditional(950, 936);
+  ASSERT_TRUE(traditional.Converts());
+  EXPECT_EQ(QString::fromUtf8("示範供應商"), traditional(QString::fromUtf8("示范供应商")));
+  EXPECT_EQ("V0001", traditional("V0001").toStdString());
+  TDisplayText simplified(936, 950);
+  EXPECT_EQ(QString::fromUtf8("示范供应商"), simplified(QString::fromUtf8("示範供應商")));
+  for (auto pages : {std::pair{936u, 936u}, std::pair{950u, 950u}, std::pair{437u, 936u}}) {
+    TDisplayText none(pages.first, pages.second);
+    EXPECT_FALSE(none.Converts());
+    EXPECT_EQ(QString::fromUtf8("供应商"), none(QString::fromUtf8("供应商")));
+  }
 }
 
 }  // namespace

@@ -41,3 +41,17 @@ class TfrmControls : public TForm {
  private:
   void F2Request(TMessage& message);
 };
+
+// A shown form of framework controls beside an open item table.
+class ControlsTest : public UiTest {
+ protected:
+  explicit ControlsTest(int rows = 3) : Table(rows) {
+    Table.Items.Open();
+    Form = TForm::Create<TfrmControls>(nullptr);
+    Form->Show();
+    TUiTester::ProcessEvents();
+  }
+  ~ControlsTest() override { Form->Free(); }
+  TItemTable Table;
+  TfrmControls* Form;
+};

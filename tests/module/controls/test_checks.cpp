@@ -26,17 +26,9 @@ struct TLog {
   }
 };
 
-class Checks : public UiTest {
+class Checks : public ControlsTest {
  protected:
-  Checks() : Table(4) {
-    Table.Items.Open();
-    Form = TForm::Create<TfrmControls>(nullptr);
-    Form->Show();
-    TUiTester::ProcessEvents();
-  }
-  ~Checks() override { Form->Free(); }
-  TItemTable Table;
-  TfrmControls* Form;
+  Checks() : ControlsTest(4) {}
   TLog Log;
 };
 

@@ -6,24 +6,15 @@
 
 namespace {
 
-class Edits : public UiTest {
+class Edits : public ControlsTest {
  protected:
-  Edits() {
-    Form = TForm::Create<TfrmControls>(nullptr);
-    Form->Show();
-    TUiTester::ProcessEvents();
-  }
   // A message box took the activation; the form gets it back as when the
   // user returns to it.
   void Reactivate() {
     Form->Widget()->activateWindow();
     TUiTester::ProcessEvents();
   }
-  ~Edits() override {
-    if (Form) Form->Free();
-    SetImageSource(nullptr);
-  }
-  TfrmControls* Form;
+  ~Edits() override { SetImageSource(nullptr); }
 };
 
 struct TPlacementCase {
@@ -172,10 +163,8 @@ TEST_F(Edits, ReferencesAreBoundOnceWhenLoadingEnds) {
 }
 
 TEST_F(Edits, AnAttachedLabelTakesTheFieldsLabelAndStandsBesideItsControl) {
-  TItemTable table(3);
-  table.Items.Open();
-  table.Items.FieldByName("NAME")->SetDisplayLabel(Gb("品名"));
-  Form->edItem->SetDataSource(&table.Source);
+  Table.Items.FieldByName("NAME")->SetDisplayLabel(Gb("品名"));
+  Form->edItem->SetDataSource(&Table.Source);
   Form->edItem->SetDataField("NAME");
   auto* label = Form->Make<TDBLabel>("lblName", Form->pnlHead, 0, 0);
   EXPECT_EQ(label->Caption(), Gb("挂靠标签"));

@@ -7,17 +7,12 @@
 
 namespace {
 
-class Grid : public UiTest {
+class Grid : public ControlsTest {
  protected:
-  explicit Grid(int rows = 3) : Table(rows) {
-    Table.Items.Open();
-    Form = TForm::Create<TfrmControls>(nullptr);
-    Form->Show();
-    TUiTester::ProcessEvents();
+  Grid() {
     G = Form->gdItems;
     G->SetDataSource(&Table.Source);
   }
-  ~Grid() override { Form->Free(); }
 
   TColor PixelAt(int x, int y) {
     TBitmap bitmap;
@@ -30,8 +25,6 @@ class Grid : public UiTest {
     G->MouseDown(mbLeft, {ssLeft}, G->ColumnLeft(1) + 5, G->UsedHeight() + G->RowHeight() * 2);
   }
 
-  TItemTable Table;
-  TfrmControls* Form;
   TFDBGrid* G;
 };
 

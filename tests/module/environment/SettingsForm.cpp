@@ -4,19 +4,6 @@
 
 #include "platform/sys/CodePages.h"
 
-const TClassInfo& TTestDBCombo::StaticClassInfo() {
-  static const TClassInfo info = TPublish<TTestDBCombo>("TwwDBComboBox", &TComboBox::StaticClassInfo())
-      .Object<TDataSource>("DataSource", "TDataSource", &TTestDBCombo::DataSource, &TTestDBCombo::SetDataSource)
-      .Text("DataField", &TTestDBCombo::DataField, &TTestDBCombo::SetDataField);
-  return info;
-}
-
-const TClassInfo& TTestGrid::StaticClassInfo() {
-  static const TClassInfo info = TPublish<TTestGrid>("TTestGrid", &TPanel::StaticClassInfo())
-      .Object<TDataSource>("DataSource", "TDataSource", &TTestGrid::DataSource, &TTestGrid::SetDataSource);
-  return info;
-}
-
 AnsiString BodyFieldName(int index) {
   char name[16];
   std::snprintf(name, sizeof name, "MB%03d", index + 1);
@@ -55,9 +42,9 @@ TSettingsForm::TSettingsForm(TComponent* owner) : TForm(owner) {
   cbMH004 = Make<TCheckBox>(this, tbsHead1, "cbMH004");
   cbMH004->SetBounds(270, 8, 160, 24);
   cbMH004->SetCaption("主供应商"_gb);
-  cboUDF01 = Make<TTestDBCombo>(this, tbsUDF, "cboUDF01");
+  cboUDF01 = Make<TwwDBComboBox>(this, tbsUDF, "cboUDF01");
   cboUDF01->SetBounds(90, 8, 160, 24);
-  gdBody1 = Make<TTestGrid>(this, this, "gdBody1");
+  gdBody1 = Make<TwwDBGrid>(this, this, "gdBody1");
   gdBody1->SetBounds(0, 150, 640, 220);
   pnlFoot = Make<TPanel>(this, this, "pnlFoot");
   pnlFoot->SetBounds(0, 370, 640, 50);

@@ -1,8 +1,7 @@
 // A small document form for the settings and language tests: head panel and
 // foot panel, a head page control with two pages, a few controls, a string
 // grid, and a body dataset of twelve fields (a memo among them) behind a
-// grid-like component. The user-defined combo stands in for the data-aware
-// combo box of the grid library (class name "TwwDBComboBox").
+// grid, and a user-defined data-aware combo bound to the body dataset.
 #pragma once
 
 #include <memory>
@@ -13,32 +12,8 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-
-class TTestDBCombo : public TComboBox {
-  VEL_PUBLISHED
- public:
-  using TComboBox::TComboBox;
-  TDataSource* DataSource() const { return FDataSource; }
-  void SetDataSource(TDataSource* source) { FDataSource = source; }
-  const AnsiString& DataField() const { return FDataField; }
-  void SetDataField(const AnsiString& field) { FDataField = field; }
-
- private:
-  TDataSource* FDataSource = nullptr;
-  AnsiString FDataField;
-};
-
-// A component that shows a dataset, as a grid does for the settings.
-class TTestGrid : public TPanel {
-  VEL_PUBLISHED
- public:
-  using TPanel::TPanel;
-  TDataSource* DataSource() const { return FDataSource; }
-  void SetDataSource(TDataSource* source) { FDataSource = source; }
-
- private:
-  TDataSource* FDataSource = nullptr;
-};
+#include "platform/ui/wwDBComb.h"
+#include "platform/ui/wwDBGrid.h"
 
 class TSettingsForm : public TForm {
  public:
@@ -53,8 +28,8 @@ class TSettingsForm : public TForm {
   TLabel* lblMH002;
   TEdit* edMH002;
   TCheckBox* cbMH004;
-  TTestDBCombo* cboUDF01;
-  TTestGrid* gdBody1;
+  TwwDBComboBox* cboUDF01;
+  TwwDBGrid* gdBody1;
   std::unique_ptr<TClientDataSet> cdsBody1;
   std::unique_ptr<TDataSource> dsBody1;
 };

@@ -74,7 +74,9 @@ TEST_F(AlertLogTest, AnUnwritableFolderAnswersFalse) {
   WriteTextFile(ClientPath() + "Log", "not a folder");
   EXPECT_FALSE(WriteAlertLog("Rozudor", "x", "D"));
   EXPECT_FALSE(AppendReportLine("x"));
-  EXPECT_NO_THROW(WriteExceptionReport(nullptr, "Save", "nothing is written"));
+  // The report is dropped quietly, and the file in the way stays as it was.
+  WriteExceptionReport(nullptr, "Save", "nothing is written");
+  EXPECT_EQ(ReadTextFile(ClientPath() + "Log"), "not a folder");
 }
 
 TEST_F(AlertLogTest, ReportsAnExceptionLineByLine) {
@@ -88,6 +90,12 @@ TEST_F(AlertLogTest, ReportsAnExceptionLineByLine) {
             stamp + "Exception is EConvertError\r\nMessage 01: 100% sure\r\n" +
             stamp + "ErrorMessage Count: 1\r\n" +
             stamp + "Programer Message:   keep my blanks \r\n");
+
+  // Without an error only the frame and the programmer's message.
+  std::filesystem::remove(ClientLog("Alert_MXERPGenerator_20110307.log"));
+  WriteExceptionReport(nullptr, "Load", "no error");
+  EXPECT_EQ(ReadTextFile(ClientLog("Alert_MXERPGenerator_20110307.log")),
+            stamp + dash + " on Load " + dash + "\r\n" + stamp + "Programer Message: no error\r\n");
 }
 
 TEST_F(AlertLogTest, ReportsEachKindOfError) {

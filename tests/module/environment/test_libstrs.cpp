@@ -197,6 +197,8 @@ TEST(LibStrs, StoredDates) {
       {"20110307", EncodeDate(2011, 3, 7)},
       {"201103071015", EncodeDateTime(2011, 3, 7, 10, 15, 0, 0)},
       {"00000000101500000", EncodeTime(10, 15, 0, 0)},  // no date: the time alone
+      {"18991229060000000", -1.25},                     // before 1899-12-30 the time counts away from zero
+      {"18000101120000000", EncodeDateTime(1800, 1, 1, 12, 0, 0, 0)},
       {"20110230101500000", 0}, {"2011030725", 0}, {"", 0},
   };
   for (const auto& s : stamps) EXPECT_DOUBLE_EQ(StoredToDateTime(s.Text), s.Expected) << s.Text;
@@ -227,7 +229,7 @@ TEST(LibStrs, Durations) {
     const char* A;
     const char* B;
     int Sign;
-    int Total;
+    int64_t Total;
     const char* Text;
   } cases[] = {
       {"001:00:00", "01:30:00", 1, 9000, "0002:30:00"},
@@ -238,10 +240,12 @@ TEST(LibStrs, Durations) {
       {"01:00:00:00", "01:00:00", 1, 0, "000:00:00"},  // four fields
       {" 01:00:00", "01:00:00", 1, 0, "000:00:00"},    // the blank is taken from the start
       {"01::00000", "01:00:00", 1, 0, "000:00:00"},    // an empty field is not a number
+      {"0:40000000:00", "00:00:00", 1, 2400000000LL, "666666:40:00"},  // past 32 bits
+      {"00:00:00", "0:40000000:00", -1, -2400000000LL, "-666666:40:00"},
   };
   for (const auto& c : cases) {
     const Variant result = AddDurations(c.A, c.B, c.Sign);
-    EXPECT_EQ(result[0].AsInteger(), c.Total) << c.A << " " << c.B << " " << c.Sign;
+    EXPECT_EQ(result[0].AsInt64(), c.Total) << c.A << " " << c.B << " " << c.Sign;
     EXPECT_EQ(result[1].AsAnsiString(), c.Text) << c.A << " " << c.B << " " << c.Sign;
   }
 }

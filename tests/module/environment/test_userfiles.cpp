@@ -148,6 +148,13 @@ TEST_F(GridLayoutTest, HostileNamesAndFailedWrites) {
     LoadGridLayout(bad, "AMLM01C", data.get(), -1);  // nothing read, nothing raised
   }
   EXPECT_FALSE(std::filesystem::exists(ClientPath() + "x.ugs"));
+  // Garbage around a good line: the good line alone is applied.
+  const char garbage[] = "\0\xFF[cdsBody1\r\n=;;\r\n[cdsBody1]\r\nA=\x01;\xFE\r\nA=2;3";
+  WriteTextFile(LayoutFile("XY"), std::string(garbage, sizeof garbage - 1));
+  auto other = MakeDataSet();
+  LoadGridLayout("XY", "AMLM01C", other.get(), -1);
+  EXPECT_EQ(other->FieldByName("A")->Index(), 2);
+  EXPECT_EQ(other->FieldByName("A")->DisplayWidth(), 3);
   // A field name that cannot be a key fails the write before anything is
   // written: the old section stays whole.
   auto broken = std::make_unique<TClientDataSet>();

@@ -244,7 +244,7 @@ TEST_F(VelmoraIniTest, ReadsTheServerFile) {
         std::string("[DBE Setting]\nMainDBType=") + k.Type + "\nMainServerName=dbhost\n" +
         "XXXXXX=" + ScramblePassword("s3cret") + "\nTempPassword=" + ScramblePassword("") +
         "\nEctPassword=" + ScramblePassword("raw") + "\nMainConnectionTimeOut=60\n" +
-        "[DBPasswordCtrl]\nComputerName=  ctrl  \nSupportCallBack=1\n" +
+        "[DBPasswordCtrl]\nComputerName=\"  ctrl  \"\nSupportCallBack=1\n" +
         "[WorkDLLPath]\nX=\\spkg\n");
     TVelmoraIniS server;
     EXPECT_EQ(server.FDBKind, k.Kind) << k.Type;

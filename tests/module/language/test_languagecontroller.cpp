@@ -9,6 +9,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/wwDBComb.h"
 #include "tests/module/environment/InstallFixture.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -221,6 +222,23 @@ TEST_F(ControllerTest, StatesAndErrors) {
   EXPECT_FALSE(streamed.Active());
   streamed.EndLoading();
   EXPECT_TRUE(streamed.Active());
+}
+
+TEST_F(ControllerTest, DataAwareCombosKeepTheirSelectionToo) {
+  auto* combo = new TwwDBComboBox(FForm);
+  combo->SetName("cboUDF01");
+  combo->SetParent(FForm);
+  combo->Items()->SetText("A\r\nB");
+  combo->SetItemIndex(1);
+  TQmLangController controller(FForm);
+  controller.PackageText()->SetText("<TfrmTest><cboUDF01 Items_0=\"X\" Items_1=\"Y\"/></TfrmTest>");
+  controller.SetActive(true);
+  EXPECT_NE(dynamic_cast<TwwDBCustomComboBoxRead*>(
+                TReaderFactory::CreateReader(combo, pugi::xml_node(), controller.FDocument.get()).get()),
+            nullptr);
+  controller.GetReader()->ApplyTo(FForm);
+  EXPECT_EQ(combo->Items()->Text(), "X\r\nY\r\n");
+  EXPECT_EQ(combo->ItemIndex(), 1);
 }
 
 TEST(PropertyPaths, SetAndTrySet) {

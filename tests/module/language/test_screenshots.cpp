@@ -8,7 +8,6 @@
 
 #include "module/environment/MT_Doc.h"
 #include "module/language/LanguageController.h"
-#include "platform/ui/Grids.h"
 #include "tests/module/environment/InstallFixture.h"
 #include "tests/module/environment/SettingsForm.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -27,24 +26,18 @@ const char kSettings[] =
     "<Field ID=\"MB004\"><DisplayLabel>主要来源</DisplayLabel></Field>"
     "</gdBody1></MT_User>";
 
-// What the grid shows: the visible fields' labels in field order over three
-// sample lines.
-void ShowBody(TStringGrid* grid, TDataSet* data, const TCodeConverter& converter) {
-  std::vector<TField*> shown;
-  for (TField* field : data->FieldList()) {
-    if (field->Visible() && shown.size() < 5) shown.push_back(field);
-  }
-  grid->SetColCount(static_cast<int>(shown.size()));
-  grid->SetRowCount(4);
-  grid->SetFixedCols(0);
-  for (size_t c = 0; c < shown.size(); ++c) {
-    grid->SetColWidths(static_cast<int>(c), 120);
-    grid->SetCells(static_cast<int>(c), 0, shown[c]->DisplayLabel());
-    for (int row = 1; row < 4; ++row) {
-      const AnsiString sample = shown[c]->FieldName() == "MB003" ? "联华电子"_gb : shown[c]->FieldName() + "-" + std::to_string(row);
-      grid->SetCells(static_cast<int>(c), row, converter.ToDisplayText(sample));
+// Three sample lines, shown as the interface shows field texts.
+void FillBody(TDataSet* data, const TCodeConverter& converter) {
+  for (int row = 1; row <= 3; ++row) {
+    data->Append();
+    for (TField* field : data->FieldList()) {
+      if (field->DataType() != ftString) continue;
+      const AnsiString sample = field->FieldName() == "MB003" ? "联华电子"_gb : field->FieldName() + "-" + std::to_string(row);
+      field->SetAsString(converter.ToDisplayText(sample));
     }
+    data->Post();
   }
+  data->First();
 }
 
 class SettingsScreenshots : public InstallTest {
@@ -66,10 +59,6 @@ class SettingsScreenshots : public InstallTest {
     WriteTextFile(ClientPath() + "MultiLanguage/" + language + "/TfrmSettings.Lng",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + package);
     auto* form = TForm::Create<TSettingsForm>(nullptr);
-    auto* grid = new TStringGrid(form);
-    grid->SetName("sgBody");
-    grid->SetParent(form->gdBody1);
-    grid->SetAlign(alClient);
     auto* converter = new TCodeConverter(form);
     auto* languages = new TQmLangController(form);
 
@@ -81,13 +70,16 @@ class SettingsScreenshots : public InstallTest {
     settings.FConverter = converter;
     settings.ApplyComponentSettings(form);
     settings.ApplyGridSettings(form->gdBody1, "gdBody1");
-    ShowBody(grid, form->cdsBody1.get(), *converter);
+    FillBody(form->cdsBody1.get(), *converter);
 
     form->Show();
     EXPECT_EQ(form->edMH002->Parent(), form->pnlFoot);
     EXPECT_FALSE(form->tbsUDF->TabVisible());
     EXPECT_EQ(form->cdsBody1->Fields(0)->FieldName(), "MB003");
-    EXPECT_EQ(grid->Cells(0, 0), converter->ToDisplayText("厂商"_gb));
+    EXPECT_EQ(form->cdsBody1->Fields(0)->DisplayLabel(), converter->ToDisplayText("厂商"_gb));
+    if (uiCodePage == "950") {
+      EXPECT_EQ(form->gdBody1->TitleFont()->Charset(), CHINESEBIG5_CHARSET);
+    }
     FShownLabel = static_cast<QLabel*>(form->lblMH002->Widget())->text().toStdString();
     EXPECT_TRUE(TUiTester::SaveScreenshot(form, AnsiString(VEL_SCREENSHOT_DIR "/") + file));
     form->Free();

@@ -1,6 +1,8 @@
 #include "tests/module/plugin/TestForm.h"
 
 #include "platform/sys/Exceptions.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace {
 TTestForm* gLastForm = nullptr;
@@ -19,10 +21,35 @@ TTestForm::TTestForm() {
   FOnClose = MakeEvent<&TTestForm::FormClose>(this);
 }
 
+TTestForm::~TTestForm() {
+  if (FWindow) FWindow->Free();
+}
+
+TForm* TTestForm::Window() {
+  if (!FWindow) {
+    FWindow = TForm::Create<TForm>(nullptr);
+    FWindow->SetName("PlugInForm");
+    auto* edit = new TEdit(FWindow);
+    edit->SetName("edPlugIn");
+    edit->SetParent(FWindow);
+    edit->OnKeyPress = MakeEvent<&TTestForm::WindowKeyPress>(this);
+  }
+  return FWindow;
+}
+
+intptr_t TTestForm::WindowHandle() { return Window()->Handle(); }
+
+void TTestForm::WindowKeyPress(TObject*, char& Key) { Journal().push_back(std::string("form:key ") + Key); }
+
 bool TTestForm::InitFromHost(const Variant& param) {
   FInitParam = param;
   SetVisible(false);
   if (!param.IsArray() || VarArrayHighBound(param, 1) < 4) return false;
+  // The host's window, resolved from this side of the plug-in boundary.
+  if (const HWND hostWindow = param[3].AsInteger()) {
+    const TWinControl* control = FindControl(hostWindow);
+    Journal().push_back("form:host window " + std::string(control ? control->Name() : "unknown"));
+  }
   AnsiString user = VarToStr(param[0]);
   if (user == "raise") throw Exception("InitFromHost failed");
   FLogin = {user, VarToStr(param[1]), "AMLM01", "Test program"};

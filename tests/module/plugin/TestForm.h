@@ -7,9 +7,12 @@
 #include "module/plugin/HostedForm.h"
 #include "tests/module/plugin/TestJournal.h"
 
+class TForm;
+
 class TTestForm : public THostedForm {
  public:
   TTestForm();
+  ~TTestForm() override;
 
   // The close action the form's own close handler chooses (document forms
   // free themselves).
@@ -36,7 +39,10 @@ class TTestForm : public THostedForm {
   bool IsMinimized() const override { return FMinimized; }
   void RestoreWindow() override;
   void BringToFront() override { Journal().push_back("form:front"); }
-  intptr_t WindowHandle() override { return reinterpret_cast<intptr_t>(this); }
+  // A real window (named "PlugInForm", with the edit "edPlugIn"), made on
+  // first use.
+  intptr_t WindowHandle() override;
+  TForm* Window();
 
   TNotifyEvent OnShow() const override { return FOnShow; }
   void SetOnShow(TNotifyEvent event) override { FOnShow = event; }
@@ -57,11 +63,13 @@ class TTestForm : public THostedForm {
   void FormHide(TObject* Sender);
   void FormDestroy(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  void WindowKeyPress(TObject* Sender, char& Key);
 
   bool FVisible = false;
   TLoginInfo FLogin;
   TNotifyEvent FOnShow, FOnHide, FOnDestroy;
   TCloseEvent FOnClose;
+  TForm* FWindow = nullptr;
 };
 
 THostedForm* CreateTestForm();

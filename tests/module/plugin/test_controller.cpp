@@ -10,6 +10,7 @@
 #include "module/plugin/HostGeneration.h"
 #include "platform/sys/Exceptions.h"
 #include "tests/module/plugin/HostDoubles.h"
+#include "platform/ui/Forms.h"
 #include "tests/module/plugin/TestForm.h"
 
 namespace {
@@ -376,7 +377,7 @@ TEST_F(ControllerTest, OpenFormHandsOverTheHostsValues) {
   WideString version;
   controller->GetVersion(version);
   EXPECT_EQ(u"TEST-1.0", version);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(&Form()), controller->GetHandle());
+  EXPECT_EQ(Form().Window()->Handle(), controller->GetHandle());
 }
 
 TEST_F(ControllerTest, SecondOpenDoesNotChainTwice) {

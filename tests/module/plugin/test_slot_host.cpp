@@ -12,6 +12,7 @@
 #include "module/plugin/DLLBaseCtrller.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/sys/Exceptions.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/UITesting.h"
 #include "tests/module/plugin/HostDoubles.h"
 
@@ -184,6 +185,41 @@ TEST_P(SlotHostTest, DestroyingTheControllerClosesTheForm) {
   delete controller;
   controller = nullptr;
   EXPECT_EQ(Lines({"form:close", "notify:320", "form:destroy", "notify:304"}), Journal());
+}
+
+// Window handles are one numbering for the whole process: host windows made
+// before and after the plug-in's form never share a handle with it, and each
+// handle resolves to its own window from the host and from the plug-in. The
+// one event routing delivers a key typed into the plug-in's form once.
+TEST_P(SlotHostTest, WindowHandlesAndKeysAreOneForTheProcess) {
+  TForm* before = TForm::Create<TForm>(nullptr);
+  before->SetName("HostBefore");
+  Variant params = VarArrayOf({Variant("DS"), Variant("Velmora"), Variant("DEMO"),
+                               Variant(static_cast<int>(before->Handle())), Variant()});
+  ASSERT_EQ(0, CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params)));
+  EXPECT_EQ(Lines({"notify:256", "form:host window HostBefore"}), Journal());
+  const THandle plugInWindow = CallSlot<THandle>(controller, slotGetHandle);
+  TForm* after = TForm::Create<TForm>(nullptr);
+  after->SetName("HostAfter");
+
+  EXPECT_EQ(std::set<HWND>({before->Handle(), plugInWindow, after->Handle()}).size(), 3u);
+  EXPECT_EQ(FindControl(before->Handle()), before);
+  EXPECT_EQ(FindControl(after->Handle()), after);
+  TWinControl* plugInForm = FindControl(plugInWindow);
+  ASSERT_NE(nullptr, plugInForm);
+  EXPECT_EQ(plugInForm->Name(), "PlugInForm");
+
+  auto* edit = dynamic_cast<TWinControl*>(plugInForm->FindComponent("edPlugIn"));
+  ASSERT_NE(nullptr, edit);
+  static_cast<TForm*>(plugInForm)->Show();
+  TUiTester::ProcessEvents();
+  edit->SetFocus();
+  TUiTester::ProcessEvents();
+  Journal().clear();
+  TUiTester::TypeText(edit, "k");
+  EXPECT_EQ(Lines({"form:key k"}), Journal());
+  after->Free();
+  before->Free();
 }
 
 // The host owns the controller and may destroy it inside CN_CLOSE or

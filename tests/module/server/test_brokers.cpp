@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "module/server/Brokers.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/sys/StrUtils.h"
 #include "tests/module/server/BrokerFixture.h"
 
@@ -85,6 +86,44 @@ TEST_F(BrokerServices, LookupProgramNameSendsTheCodeQuotedAndKeepsAnUnknownCode)
 
   Broker->LookupProgramName("AMLM01", name);
   EXPECT_EQ(name, "品号认可制造商维护"_gb);
+}
+
+TEST_F(BrokerServices, QueryMaxSeqSendsTheListedFieldsCurrentValues) {
+  auto* validator = new TTestService("Validator");
+  bool found = true;
+  validator->Record("QueryMaxSeq", [&found](TVariantArgs a) {
+    a[6].Deref() = Variant("0042");
+    return Variant(found);
+  });
+  Validator = Variant(static_cast<TAutoObject*>(validator));
+  Connect();
+  TClientDataSet lines;
+  lines.FieldDefs().Add("MH001", ftString, 20);
+  lines.FieldDefs().Add("MH002", ftString, 10);
+  lines.CreateDataSet();
+  lines.Append();
+  lines.FieldByName("MH001")->SetAsString("A0000001");
+  lines.FieldByName("MH002")->SetAsString("V0003");
+
+  AnsiString seq;
+  Broker->QueryMaxSeq(&lines, "INVMH", seq, "extra", "MH001,MH002,");
+  EXPECT_EQ(seq, "0042");
+  const std::vector<Variant>& args = validator->LastArgs["QueryMaxSeq"];
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_TRUE(args[0] == Variant("INVMH"));
+  EXPECT_TRUE(args[1] == Variant("MH001,MH002,"));
+  EXPECT_TRUE(args[2] == VarArrayOf({"A0000001", "V0003"}));
+  EXPECT_TRUE(args[3] == Variant("extra"));
+  EXPECT_TRUE(args[4] == Variant("AMLM01"));
+  EXPECT_TRUE(args[5] == Variant("DEMO"));
+
+  found = false;
+  Broker->QueryMaxSeq(&lines, "INVMH", seq, "extra", "MH001,");
+  EXPECT_EQ(seq, "unKnow");
+  found = true;
+  Broker->QueryMaxSeq(&lines, "INVMH", seq, "extra", "NOSUCH,");
+  EXPECT_EQ(seq, "unKnow");
+  EXPECT_NE(AlertLog().find("Alert_Brokers-QueryMaxSeq"), std::string::npos);
 }
 
 TEST_F(BrokerServices, MaxRecordCountStaysWithinZeroToForty) {

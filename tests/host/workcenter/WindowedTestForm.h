@@ -1,0 +1,61 @@
+// A program form with a real window for the work center's tests: an edit
+// line inside a visual-layer form, driven by the real controller. Typing
+// into the line marks it changed; closing a changed form asks the catalogue's
+// unsaved-changes question (D 000002: Yes, No, Cancel) as the program's
+// document forms do, and Cancel keeps it open. The form frees itself after
+// its close event, as document forms do. What happens is written to the
+// shared test journal ("key:a", "ask", ...).
+#pragma once
+
+#include "module/plugin/HostedForm.h"
+
+class TForm;
+class TEdit;
+
+class TWindowedTestForm : public THostedForm {
+ public:
+  TWindowedTestForm();
+
+  void SetModuleFileName(const AnsiString&) override {}
+  bool InitFromHost(const Variant& param) override;
+  void UpdateActions() override {}
+  void SetHostAppObject(const Variant& appObject) override { FAppObject = appObject; }
+  TLoginInfo LoginInfo() const override { return FLogin; }
+
+  int ShowModal() override;
+  bool Visible() const override;
+  void SetVisible(bool value) override;
+  bool IsMinimized() const override { return false; }
+  void RestoreWindow() override {}
+  void BringToFront() override;
+  intptr_t WindowHandle() override;
+
+  TNotifyEvent OnShow() const override { return FOnShow; }
+  void SetOnShow(TNotifyEvent event) override { FOnShow = event; }
+  TNotifyEvent OnHide() const override { return FOnHide; }
+  void SetOnHide(TNotifyEvent event) override { FOnHide = event; }
+  TNotifyEvent OnDestroy() const override { return FOnDestroy; }
+  void SetOnDestroy(TNotifyEvent event) override { FOnDestroy = event; }
+  TCloseEvent OnClose() const override { return FOnClose; }
+  void SetOnClose(TCloseEvent event) override { FOnClose = event; }
+
+ protected:
+  ~TWindowedTestForm() override;
+
+ private:
+  void WindowShow(TObject* sender);
+  void WindowHide(TObject* sender);
+  void WindowCloseQuery(TObject* sender, bool& canClose);
+  void WindowClose(TObject* sender, TCloseAction& action);
+  void LineKeyPress(TObject* sender, char& key);
+
+  TForm* FWindow;
+  TEdit* FLine;
+  Variant FAppObject;
+  TLoginInfo FLogin;
+  TNotifyEvent FOnShow, FOnHide, FOnDestroy;
+  TCloseEvent FOnClose;
+  bool FFreeQueued = false;
+};
+
+THostedForm* CreateWindowedTestForm();
