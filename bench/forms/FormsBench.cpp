@@ -57,11 +57,11 @@ bool Prepare() {
   if (b.Folder.empty() || std::system(command.c_str()) != 0) return false;
   sqlite3* db = nullptr;
   if (sqlite3_open((b.Folder + "/demo.db").c_str(), &db) != SQLITE_OK) return false;
-  std::string sql = "BEGIN; INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('B0000001', 'big', 'PCS', 0);";
+  std::string sql = "BEGIN; INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('B0000001', 'big', 'PCS', 1);";
   for (int i = 0; i < kLines; ++i) {
     char row[200];
     std::snprintf(row, sizeof row,
-                  "INSERT INTO INVMH (MH001, MH002, MH003, MH004, FLAG) VALUES ('B0000001', 'V%04d', 'M-%06d', 'Y', 0);",
+                  "INSERT INTO INVMH (MH001, MH002, MH003, MH004, MH005, FLAG) VALUES ('B0000001', 'V%04d', 'M-%06d', 'Y', 'N', 1);",
                   i % 50 + 1, i);
     sql += row;
   }
