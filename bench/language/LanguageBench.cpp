@@ -13,6 +13,7 @@
 //   - grid layouts of 50 / 500 fields saved and loaded, beside writing and
 //     reading the same lines with plain file streams.
 // The summary prints ours / raw for each pair at both sizes.
+#include <cstring>
 #include <benchmark/benchmark.h>
 
 #include <cstring>

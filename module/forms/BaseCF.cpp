@@ -19,6 +19,7 @@ TfrmBase::TfrmBase(TComponent* Owner) : TfrmRozudor(Owner) {
   SetBounds(0, 0, 800, 560);
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
+  AddToolImages(ImageList1, U"+?\u270E\u2715\u25A4\u21E4\u25C0\u25B6\u21E5\u21BB\u2714\u21B6\u2713\u21BA\u2298\u2691\u2750\u2752\u270D");
 
   Status = new TStatusBar(this);
   Status->SetName("Status");
@@ -90,6 +91,22 @@ TfrmBase::TfrmBase(TComponent* Owner) : TfrmRozudor(Owner) {
 }
 
 TfrmBase::~TfrmBase() = default;
+
+void TfrmBase::AddToolImages(TImageList* List, std::u32string_view Symbols) {
+  List->SetWidth(18);
+  List->SetHeight(18);
+  for (char32_t symbol : Symbols) {
+    TBitmap image;
+    image.SetSize(18, 18);
+    image.FillRect(0, 0, 18, 18, clWhite);
+    {
+      TCanvas canvas(image);
+      canvas.Font()->SetColor(RGB(0, 70, 140));
+      canvas.DrawSymbol(1, 1, 16, symbol);
+    }
+    List->AddMasked(&image, clWhite);
+  }
+}
 
 TToolButton* TfrmBase::AddToolButton(const char* Name, const char* Hint, int Image, TNotifyEvent Click,
                                      TToolButtonStyle Style) {

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "module/data/BaseCD.h"
 #include "module/forms/RozudorCF.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -153,6 +155,8 @@ class TfrmBase : public TfrmRozudor {
                          TNotifyEvent Click = {});
   // Enabled for a toolbar button and a menu item together.
   static void Enable(TToolButton* Button, TMenuItem* Item, bool Enabled);
+  // One 18-pixel image per symbol, drawn in the toolbar's colour.
+  static void AddToolImages(TImageList* List, std::u32string_view Symbols);
   // The "EX_POWER" rules: "name=Y;name=N;..." on the named components.
   void ApplyExPower();
   // Whether Control's "ReadOnly" property is set.

@@ -30,6 +30,7 @@ TfrmDouble::TfrmDouble(TComponent* Owner) : TfrmSingle(Owner) {
   pgHead->SetAlign(alTop);
   pgHead->SetHeight(84);
   pgHead->OnResize = MakeEvent<&TfrmDouble::pgHeadResize>(this);
+  pnlHead->OnResize = MakeEvent<&TfrmDouble::pnlHeadResize>(this);
 
   ImgConfirm = new TImage(this);
   ImgConfirm->SetName("ImgConfirm");
@@ -158,6 +159,37 @@ void TfrmDouble::ApplyFormSettings() {
   doc->ListMarkedIDs("gdBody1/*[Required='-1']", list);
   if (!list.empty()) MergeRequiredFields("cdsBody1:" + list);
   if (!HeadOnBrowsePage()) FHeadHeight = pgHead->Height();
+}
+
+void TfrmDouble::pnlHeadResize(TObject*) {
+  if (!pnlHead->Visible()) return;
+  ImgConfirm->SetParent(pnlHead);
+  ImgConfirm->SetBounds(pnlHead->Width() - 5 - ImgConfirm->Width(), 5, ImgConfirm->Width(), ImgConfirm->Height());
+}
+
+void TfrmDouble::SetupUDFFields() {
+  TfrmSingle::SetupUDFFields();
+  TdmDouble* data = DoubleData();
+  if (!data || !data->cdsBody1->Active()) return;
+  int number = 0;
+  for (int i = 1; i <= 100; ++i) {
+    TField* field = data->cdsBody1->FindField(Format("UDF%.2d", {i}));
+    if (!field) continue;
+    ++number;
+    Variant row;
+    AnsiString caption;
+    if (Broker->CheckValue("ADMMD", "02", row, VarArrayOf({data->ServerValue("D11_TABLE"), field->FieldName()})) &&
+        row.IsArray() && row.Array().ElementCount() > 0)
+      caption = VarToStr(row.Array().Elements().front());
+    if (caption.empty()) {
+      AnsiString pattern;
+      LoadText("TfrmDouble", "sDefItem", pattern, false, GB("自定义项%d"));
+      caption = Format(pattern, {number});
+    }
+    field->SetDisplayLabel(caption);
+    // The per-user grid settings may show it again.
+    field->SetVisible(false);
+  }
 }
 
 void TfrmDouble::pgHeadResize(TObject*) {

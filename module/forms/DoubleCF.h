@@ -90,6 +90,7 @@ class TfrmDouble : public TfrmSingle {
   void SetupForm() override;
   void InitFormState() override;
   void ApplyFormSettings() override;
+  void SetupUDFFields() override;
   void UpdateActions() override;
   bool DoAdd(bool ClearFirst) override;
   bool DoEdit() override;
@@ -136,6 +137,7 @@ class TfrmDouble : public TfrmSingle {
   void miOpenF4WindowClick(TObject*) { OpenWindowFor(WM_F4KEY); }
   void btnReFreshClick(TObject*) { DoRefresh(); }
   void pgHeadResize(TObject* Sender);
+  void pnlHeadResize(TObject* Sender);
 
  private:
   void OpenWindowFor(uint32_t Message);

@@ -44,6 +44,8 @@ TfrmSingle::TfrmSingle(TComponent* Owner) : TfrmBase(Owner) {
   SortMapList->SetName("SortMapList");
   imgSingle = new TImageList(this);
   imgSingle->SetName("imgSingle");
+  AddToolImages(imgSingle, U"=\u25D0");
+  AddToolImages(SortMapList, U"\u25B2\u25BC");
 
   pnlHead = new TPanel(this);
   pnlHead->SetName("pnlHead");
@@ -171,9 +173,11 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   FAttachmentKeys = new TStringList;
   // The two run-time buttons stand right after the separator ToolButton6:
   // the colour query, then the calculator.
-  FColourQueryButton = AddToolButton("", "颜色筛选", 13, {}, tbsDropDown);
+  const int first = ImageList1->Count();
+  ImageList1->AddImages(imgSingle);
+  FColourQueryButton = AddToolButton("", "颜色筛选", first + 1, {}, tbsDropDown);
   FColourQueryButton->SetDropdownMenu(pmColorCondition);
-  FCalculatorButton = AddToolButton("", "计算器", 12, MakeEvent<&TfrmSingle::miCaclClick>(this));
+  FCalculatorButton = AddToolButton("", "计算器", first, MakeEvent<&TfrmSingle::miCaclClick>(this));
   const int after = ToolButton6->Left() + ToolButton6->Width();
   FCalculatorButton->SetLeft(after);
   FColourQueryButton->SetLeft(after);

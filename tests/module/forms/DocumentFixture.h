@@ -48,8 +48,8 @@ class TDocumentInstallation {
     sqlite3* db = nullptr;
     if (sqlite3_open(File("demo.db").c_str(), &db) == SQLITE_OK)
       sqlite3_exec(db,
-                   "INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('A''0000099', 'quoted', 'PCS', 0);"
-                   "INSERT INTO INVMH (MH001, MH002, MH003, MH004, FLAG) VALUES ('A''0000099', 'V0001', 'Q-1', 'Y', 0);",
+                   "INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('A''0000099', 'quoted', 'PCS', 1);"
+                   "INSERT INTO INVMH (MH001, MH002, MH003, MH004, MH005, FLAG) VALUES ('A''0000099', 'V0001', 'Q-1', 'Y', 'N', 1);",
                    nullptr, nullptr, nullptr);
     sqlite3_close(db);
     std::filesystem::copy_file(File("demo.db"), File("pristine.db"), std::filesystem::copy_options::overwrite_existing);
