@@ -149,7 +149,9 @@ TEST_F(Amlm01Data, TheSupplierMustExistAndBeApproved) {
   };
   const Case refused[] = {
       {"ZZZ", "E000001 " + std::string("制造商")},
+#if !VELMORA_OLDER_HOST
       {"V0003", "E200135"},
+#endif
       {"V0007", "E100174"},
   };
   for (const Case& c : refused) {
@@ -161,6 +163,19 @@ TEST_F(Amlm01Data, TheSupplierMustExistAndBeApproved) {
   Line("MH002")->SetAsString("");
   EXPECT_TRUE(Line("MH002C")->AsString().empty());
 }
+
+#if VELMORA_OLDER_HOST
+TEST_F(Amlm01Data, TheOlderHostWarnsOfASuspendedSupplierAndTakesIt) {
+  Edit();
+  Program->cdsBody1->Append();
+  ExpectBox();
+  Line("MH002")->SetAsString("V0003");
+  ASSERT_FALSE(Tester.Shown().empty());
+  EXPECT_EQ(Trim(Tester.Shown().back().Text), "W100053");
+  EXPECT_EQ(Line("MH002")->AsString(), "V0003");
+  EXPECT_EQ(Line("MH002C")->AsString(), "供应商003"_gb);
+}
+#endif
 
 TEST_F(Amlm01Data, ASecondLineWithTheSameSupplierAndModelIsRefused) {
   Edit();
