@@ -140,6 +140,8 @@ TEST_F(Amlm01Data, ScrollingOntoAnUnapprovedLineWhileEditingLocksTheMainSource) 
 
 TEST_F(Amlm01Data, TheSupplierMustExistAndBeApproved) {
   Edit();
+  // The short name is read-only on the form; the program still fills it.
+  Line("MH002C")->SetReadOnly(true);
   Program->cdsBody1->Append();
   Line("MH002")->SetAsString("V0001");
   EXPECT_EQ(Line("MH002C")->AsString(), "供应商001"_gb);
