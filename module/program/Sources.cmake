@@ -1,0 +1,3 @@
+list(APPEND MODULE_SOURCES
+  program/Amlm01CD.cpp
+)
