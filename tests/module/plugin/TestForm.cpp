@@ -22,7 +22,10 @@ TTestForm::TTestForm() {
 }
 
 TTestForm::~TTestForm() {
-  if (FWindow) FWindow->Free();
+  // Freed from inside its window's close (the user closed the window): the
+  // window is still in its own event, so it goes once that event is over.
+  if (FWindow && FClosingWindow) FWindow->Release();
+  else if (FWindow) FWindow->Free();
 }
 
 TForm* TTestForm::Window() {
@@ -33,11 +36,20 @@ TForm* TTestForm::Window() {
     edit->SetName("edPlugIn");
     edit->SetParent(FWindow);
     edit->OnKeyPress = MakeEvent<&TTestForm::WindowKeyPress>(this);
+    FWindow->OnClose = MakeEvent<&TTestForm::WindowClose>(this);
   }
   return FWindow;
 }
 
 intptr_t TTestForm::WindowHandle() { return Window()->Handle(); }
+
+void TTestForm::WindowClose(TObject*, TCloseAction& Action) {
+  // Closing the window is the user closing the form: the form's own close
+  // handler (and the controller chained to it) decides what happens.
+  Action = TCloseAction::caNone;
+  FClosingWindow = true;
+  UserClose();
+}
 
 void TTestForm::WindowKeyPress(TObject*, char& Key) { Journal().push_back(std::string("form:key ") + Key); }
 

@@ -64,12 +64,14 @@ class TTestForm : public THostedForm {
   void FormDestroy(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void WindowKeyPress(TObject* Sender, char& Key);
+  void WindowClose(TObject* Sender, TCloseAction& Action);
 
   bool FVisible = false;
   TLoginInfo FLogin;
   TNotifyEvent FOnShow, FOnHide, FOnDestroy;
   TCloseEvent FOnClose;
   TForm* FWindow = nullptr;
+  bool FClosingWindow = false;
 };
 
 THostedForm* CreateTestForm();
