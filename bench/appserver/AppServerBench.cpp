@@ -147,9 +147,10 @@ TAppServer* NewServer(const char* user = "QM", const TServerConfig& config = Con
   return server;
 }
 
-void BM_PacketInProcess(benchmark::State& state) {
-  TAutoRef<TAppServer> server(NewServer());
-  TDispatchProviderServer providers{Variant(server.get())};
+// Fetches 40-record packets of "pvdMain" from the position state.range(0)
+// of the server's heads.
+void FetchPackets(benchmark::State& state, TAppServer* server) {
+  TDispatchProviderServer providers{Variant(server)};
   providers.DataRequest("pvdMain", VarArrayOf({"", ""}));
   int32_t recs = 0;
   for (auto _ : state) {
@@ -158,6 +159,11 @@ void BM_PacketInProcess(benchmark::State& state) {
     benchmark::DoNotOptimize(packet);
   }
   if (recs != 40) state.SkipWithError("packet not full");
+}
+
+void BM_PacketInProcess(benchmark::State& state) {
+  TAutoRef<TAppServer> server(NewServer());
+  FetchPackets(state, server.get());
 }
 
 void BM_PacketRawSqlite(benchmark::State& state) {
@@ -388,15 +394,7 @@ bool NeedsPostgres(benchmark::State& state) {
 void BM_PacketPostgres(benchmark::State& state) {
   if (!NeedsPostgres(state)) return;
   TAutoRef<TAppServer> server(NewServer("QM", PostgresConfig()));
-  TDispatchProviderServer providers{Variant(server.get())};
-  providers.DataRequest("pvdMain", VarArrayOf({"", ""}));
-  int32_t recs = 0;
-  for (auto _ : state) {
-    Position(*server, static_cast<int>(state.range(0)));
-    std::string packet = providers.GetRecords("pvdMain", 40, recs, 0);
-    benchmark::DoNotOptimize(packet);
-  }
-  if (recs != 40) state.SkipWithError("packet not full");
+  FetchPackets(state, server.get());
 }
 
 // The same rows straight through libpq: the heads after the position, then
