@@ -444,7 +444,7 @@ void TfrmBase::ShowField(TDataSet* DataSet, TField* Field) {
   if (target->CanFocus()) target->SetFocus();
 }
 
-void TfrmBase::MergeRequiredFields(const AnsiString& Spec) {
+void TfrmBase::MergeRequiredFields(const AnsiString& Extra) {
   std::vector<std::pair<AnsiString, std::vector<AnsiString>>> entries;
   auto merge = [&entries](const AnsiString& Text) {
     for (int i = 1; i <= CountTokens(Text, ";"); ++i) {
@@ -465,7 +465,7 @@ void TfrmBase::MergeRequiredFields(const AnsiString& Spec) {
     }
   };
   merge(RequiredFields);
-  merge(Spec);
+  merge(Extra);
   AnsiString result;
   for (const auto& [name, fields] : entries) {
     if (!result.empty()) result += ";";

@@ -109,8 +109,8 @@ class TfrmBase : public TfrmRozudor {
   void GetHelpTopic(const AnsiString& Prefix, AnsiString& Topic) override;
   void SetStatusPanel(int Index, const AnsiString& Text) override;
 
-  void MergeRequiredFields(const AnsiString& Spec);
-  void AddRequiredFields(const AnsiString& Spec) { MergeRequiredFields(RequiredFields + ";" + Spec); }
+  void MergeRequiredFields(const AnsiString& Extra);
+  void AddRequiredFields(const AnsiString& Extra) { MergeRequiredFields(RequiredFields + ";" + Extra); }
   bool ReadUserSetting(const AnsiString& Section, const AnsiString& Name, bool Default);
   TMT_Doc* SettingsDocument();
   // The data module as the maintenance form knows it (null without one).

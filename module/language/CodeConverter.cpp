@@ -60,7 +60,7 @@ std::vector<AnsiString> SplitFields(const AnsiString& line) {
   return fields;
 }
 
-// The text of a filter specification element: plain values as text, arrays
+// The text of a filter element: plain values as text, arrays
 // as their elements joined by character 3 (nested arrays the same way).
 AnsiString FilterLineOf(const Variant& value) {
   if (!value.IsArray()) return VarToStr(value);
@@ -300,12 +300,12 @@ void TCodeConverter::ConvertForm(TForm* Form, const AnsiString& FilterName, bool
   }
 }
 
-void TCodeConverter::ConvertFormFiltered(TForm* Form, const Variant& Spec, bool Flag) {
+void TCodeConverter::ConvertFormFiltered(TForm* Form, const Variant& Filter, bool Flag) {
   FFilterList.clear();
-  if (Spec.IsArray()) {
-    for (const Variant& element : Spec.Array().Elements()) FFilterList.push_back(FilterLineOf(element));
-  } else if (!Spec.IsEmptyOrNull()) {
-    FFilterList.push_back(VarToStr(Spec));
+  if (Filter.IsArray()) {
+    for (const Variant& element : Filter.Array().Elements()) FFilterList.push_back(FilterLineOf(element));
+  } else if (!Filter.IsEmptyOrNull()) {
+    FFilterList.push_back(VarToStr(Filter));
   }
   ConvertForm(Form, "DO", Flag);
 }

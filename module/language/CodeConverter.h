@@ -69,9 +69,9 @@ class TCodeConverter : public TComponent {
   void ConvertForm(TForm* Form, const AnsiString& FilterName = "", bool Flag = false);
   // On a Big5 system the caption (written in GB) is converted.
   void ConvertFormCaption(TForm* Form);
-  // Spec: a variant array; each plain element is a component name, each
+  // Filter: a variant array; each plain element is a component name, each
   // array element a component name followed by the properties to keep.
-  void ConvertFormFiltered(TForm* Form, const Variant& Spec, bool Flag = false);
+  void ConvertFormFiltered(TForm* Form, const Variant& Filter, bool Flag = false);
   // A message dialog in the interface's font over the owner form.
   int ShowMessage(const AnsiString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons);
 

@@ -23,21 +23,12 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/MessageBoxes.h"
+#include "tests/RecordedMessages.h"
 
-// Every message box shown, answered with Answer (OK unless set).
-class TBoxRecorder : public TMessageBoxHandler {
+// Every message box shown, as UTF-8, answered with Answer (OK unless set).
+class TBoxRecorder : public TRecordedMessages {
  public:
-  TBoxRecorder() { FPrevious = SetMessageBoxHandler(this); }
-  ~TBoxRecorder() override { SetMessageBoxHandler(FPrevious); }
-  int Show(const AnsiString& text, const AnsiString&, unsigned) override {
-    Texts.push_back(WideToUtf8(AnsiToWide(text)));
-    return Answer;
-  }
-  std::vector<std::string> Texts;
-  int Answer = mrOk;
-
- private:
-  TMessageBoxHandler* FPrevious = nullptr;
+  TBoxRecorder() : TRecordedMessages(/*AsUtf8=*/true) {}
 };
 
 // Works each host window shown with the next action of a queue; a window

@@ -8,23 +8,10 @@
 #include "module/language/LangCommon.h"
 #include "module/language/TranslatorU.h"
 #include "platform/sys/MessageBoxes.h"
+#include "tests/RecordedMessages.h"
 #include "tests/module/environment/InstallFixture.h"
 
 namespace {
-
-class TShownMessages : public TMessageBoxHandler {
- public:
-  TShownMessages() { FPrevious = SetMessageBoxHandler(this); }
-  ~TShownMessages() override { SetMessageBoxHandler(FPrevious); }
-  int Show(const AnsiString& text, const AnsiString&, unsigned) override {
-    Texts.push_back(text);
-    return mrOk;
-  }
-  std::vector<std::string> Texts;
-
- private:
-  TMessageBoxHandler* FPrevious = nullptr;
-};
 
 class LanguageTableTest : public InstallTest {
  protected:
@@ -48,7 +35,7 @@ class LanguageTableTest : public InstallTest {
     text += "GB_=$B0DA\r\n";
     WriteTextFile(TablePath(), text);
   }
-  TShownMessages FMessages;
+  TRecordedMessages FMessages;
 };
 
 TEST(LanguageIndexes, FollowTheTwoFormulas) {

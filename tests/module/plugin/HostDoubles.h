@@ -10,6 +10,7 @@
 #include "module/plugin/DLLBaseCtrller.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/sys/MessageBoxes.h"
+#include "tests/RecordedMessages.h"
 #include "tests/module/plugin/TestJournal.h"
 
 // An application object; without a version it has no DependencyVersion member.
@@ -46,19 +47,6 @@ class TDestroyingHost {
   int32_t FCode;
 };
 
-class TRecordedMessages : public TMessageBoxHandler {
- public:
-  TRecordedMessages() { FPrevious = SetMessageBoxHandler(this); }
-  ~TRecordedMessages() override { SetMessageBoxHandler(FPrevious); }
-  int Show(const AnsiString& text, const AnsiString&, unsigned) override {
-    Texts.push_back(text);
-    return mrOk;
-  }
-  std::vector<std::string> Texts;
-
- private:
-  TMessageBoxHandler* FPrevious = nullptr;
-};
 
 // The host's parameter array [user, company, database, host window, extra].
 inline Variant HostParams(const char* user = "DS") {
