@@ -10,14 +10,6 @@
 
 #include "platform/ui/Forms.h"
 
-// The data of a copy-data message (its LParam points at one): a number the
-// receiver ignores, the size of the data in bytes and the data.
-struct TCopyDataStruct {
-  uintptr_t dwData = 0;
-  uint32_t cbData = 0;
-  const void* lpData = nullptr;
-};
-
 // The class name is the window class programs look for.
 class QMR_Velmora_MainMenu : public TForm {
   VEL_PUBLISHED

@@ -77,6 +77,15 @@ struct TMessage {
 using TMessageEvent = TEvent<void(TMessage& Message)>;
 
 constexpr uint32_t WM_CLOSE = 16, WM_COPYDATA = 74, WM_USER = 1024;
+
+// The data of a copy-data message (its LParam points at one): a number the
+// receiver ignores, the size of the data in bytes and the data. Programs send
+// it to the message centre; the receiver checks it before reading.
+struct TCopyDataStruct {
+  uintptr_t dwData = 0;
+  uint32_t cbData = 0;
+  const void* lpData = nullptr;
+};
 // Internal: a form's deferred free.
 constexpr uint32_t CM_RELEASE = 0xB000 + 33;
 
