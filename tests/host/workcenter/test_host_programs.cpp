@@ -121,16 +121,15 @@ TEST_F(HostPrograms, AllowedModesReachTheFormWithTheUsersRights) {
   EXPECT_TRUE(Boxes.Texts.empty());
 }
 
-TEST_F(HostPrograms, TheRealPluginsOpeningErrorIsShownLoggedAndTheHostGoesOn) {
+TEST_F(HostPrograms, TheRealPluginOpensItsProgramBesideAnother) {
   SignIn();
-  EXPECT_EQ(orOpenFormFails, Center->OpenProgram("AMLM01"));
-  ASSERT_EQ(1u, Boxes.Texts.size());
-  EXPECT_TRUE(Has(Boxes.Texts, "Not Assign \"frmRozudorClass\" varible"));
-  EXPECT_TRUE(Center->Log().Contains("AMLM01 could not be opened"));
-  EXPECT_EQ(1, Center->Programs().FreedControllers());
-  EXPECT_TRUE(Center->Programs().Running().empty());
+  ASSERT_EQ(orDone, Center->OpenProgram("AMLM01"));
+  EXPECT_TRUE(Boxes.Texts.empty());
   ASSERT_EQ(orDone, Center->OpenProgram("TSTW01"));
+  EXPECT_EQ(2u, Center->Programs().Running().size());
   CloseLast();
+  CloseLast();
+  EXPECT_TRUE(Center->Programs().Running().empty());
 }
 
 class HostOfAnotherVersion : public HostPrograms {
