@@ -16,7 +16,9 @@
 #include "host/WorkCenter.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/MessageBoxes.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 
@@ -68,18 +70,28 @@ class TScreenshots {
   TOffscreenResult& FResult;
 };
 
-// The program's window: through the shared window handles when the program's
-// form is one of this process's windows, else the top-level window that
-// appeared while it opened.
+// The program's window: its form's, else the top-level window that appeared
+// while it opened.
 QWidget* ProgramWindow(TWorkCenter& center, const std::set<QWidget*>& before) {
   const auto& running = center.Programs().Running();
   if (running.empty()) return nullptr;
-  HWND handle = running.back()->Controller->GetHandle();
-  if (TWinControl* control = handle ? FindControl(handle) : nullptr)
-    if (control->Widget()) return control->Widget()->window();
+  if (TForm* form = running.back()->Form())
+    if (form->Widget()) return form->Widget()->window();
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (!before.count(widget) && widget->isVisible()) return widget;
   return nullptr;
+}
+
+// Brings a page of the form's head pages ("pgHead") to the front as the
+// user's click on its tab does, so the form reacts as to the user (the
+// browse tab shows the list of documents, the first page the current
+// document with its lines). A form without such a page stays as it is.
+void ClickHeadTab(TForm* form, const char* pageName) {
+  auto* pages = form ? dynamic_cast<TPageControl*>(form->FindComponent("pgHead")) : nullptr;
+  if (!pages) return;
+  TTabSheet* page = pageName ? dynamic_cast<TTabSheet*>(form->FindComponent(pageName))
+                             : (pages->PageCount() > 0 ? pages->Pages(0) : nullptr);
+  if (page && page->TabIndex() >= 0) pages->TabPressed(page->TabIndex());
 }
 
 // A lookup request as a program's F2 on a supplier field sends it.
@@ -144,9 +156,14 @@ TOffscreenResult RunOffscreen(TWorkCenter& center, const TOffscreenOptions& opti
   for (QWidget* widget : QApplication::topLevelWidgets()) before.insert(widget);
   if (center.OpenProgram(options.Program) == 0) {
     QWidget* program = ProgramWindow(center, before);
+    TForm* form = center.Programs().Running().back()->Form();
     std::string base = options.Program;
     for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The list of documents the opening query found, then the first of
+    // them with its lines.
+    ClickHeadTab(form, "tbsBrowse");
     shots.Take(program, base + "_browse.png");
+    ClickHeadTab(form, nullptr);
     shots.Take(program, base + "_lines.png");
   }
 

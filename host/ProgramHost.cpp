@@ -158,6 +158,12 @@ void TProgramHost::FreeFinished() {
   if (!finished.empty()) Changed();
 }
 
+TForm* TRunningProgram::Form() const {
+  HWND handle = Controller ? Controller->GetHandle() : 0;
+  TWinControl* control = handle ? FindControl(handle) : nullptr;
+  return control ? GetParentForm(control) : nullptr;
+}
+
 void TProgramHost::FreeController(TDLLBaseController* controller) {
   try {
     delete controller;

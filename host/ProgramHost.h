@@ -25,6 +25,7 @@
 #include "module/plugin/DLLBaseCtrller.h"
 
 class THostLog;
+class TForm;
 
 // Answers of opening a program (also ExecWork's mode-2 answers).
 enum TOpenResult : int {
@@ -51,6 +52,9 @@ struct TRunningProgram {
   std::string Code;
   std::string Caption;
   TDLLBaseController* Controller = nullptr;
+  // The program's form, when its window is one of this process's (the
+  // window handles the host and every plug-in share), else null.
+  TForm* Form() const;
 };
 
 // What the program host needs of its surroundings.

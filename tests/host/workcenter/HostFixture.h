@@ -7,20 +7,16 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "host/DialogDriver.h"
+#include "tests/host/DemoFolder.h"
 #include "host/WorkCenter.h"
-#include "platform/automation/ClassRegistry.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/MessageBoxes.h"
 #include "tests/RecordedMessages.h"
@@ -58,57 +54,35 @@ class TDialogScript {
   TDialogDriver FPrevious;
 };
 
-// The demo installation of the whole test program, laid out once by the
-// installation script (registry file, settings, classes file naming the
-// in-process server library, program list, catalogue, database), with the
-// test programs added to its program list and to the users' rights. The
-// host services are the server library's, created in process as in the
-// demo.
-class TDemoInstallation {
+// The demo installation of the whole test program with the test programs
+// added to its program list and to the users' rights. The host services are
+// the server library's, created in process as in the demo.
+class TDemoInstallation : public TDemoFolder {
  public:
   static const TDemoInstallation& Get() {
     static TDemoInstallation installation;
     return installation;
   }
-  const std::string& Folder() const { return FFolder; }
-  std::string File(const std::string& name) const { return FFolder + "/" + name; }
 
  private:
-  ~TDemoInstallation() {
-    std::error_code ignored;
-    if (!FFolder.empty()) std::filesystem::remove_all(FFolder, ignored);
-  }
-  TDemoInstallation() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessel-host-XXXXXX").string();
-    FFolder = mkdtemp(pattern.data()) ? pattern : std::string();
-    std::string command = std::string("bash ") + MAKE_DEMO + " " + BUILD_FOLDER + " " + FFolder + " 40 >/dev/null";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the demo installation could not be laid out";
-    setenv("QMR_REGISTRY", File("registry.ini").c_str(), 1);
-    setenv("QMR_CLASSES", File("classes.conf").c_str(), 1);
-    TClassRegistry::Instance().LoadFile(File("classes.conf"));
+  TDemoInstallation() : TDemoFolder("tessel-host", 40) {
     // AMLM01 is the real plug-in; TSTW01 the real controller with the test
     // form, under the same forbidden modes; TSTW02 a form with a window;
-  // NOLIB01 names a library that is
-    // not there and NOCTL01 one without GetController.
+    // NOLIB01 names a library that is not there and NOCTL01 one without
+    // GetController.
     std::ofstream(File("programs.ini"), std::ios::app)
         << "[TSTW01]\nCaption=Test\nPluginCurrent=" << TEST_PLUGIN_CURRENT << "\nPluginOlder=" << TEST_PLUGIN_OLDER
         << "\nForbiddenModes=1,7,13\n"
         << "[TSTW02]\nCaption=Windowed test\nPluginCurrent=" << WINDOWED_PLUGIN << "\n"
         << "[NOLIB01]\nCaption=Missing\nPluginCurrent=" << File("missing/libNothing.so") << "\n"
         << "[NOCTL01]\nCaption=Not a plug-in\nPluginCurrent=" << NOT_A_PLUGIN << "\n";
-    sqlite3* db = nullptr;
-    if (sqlite3_open(File("demo.db").c_str(), &db) == SQLITE_OK)
-      sqlite3_exec(db,
-                   "INSERT OR REPLACE INTO QMRRT (RT001, RT002, RT003, RT004, RT005) VALUES "
-                   "('QM', 'TSTW01', 'TSTW01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
-                   "('QM', 'TSTW02', 'TSTW02,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
-                   "('VIEWER', 'TSTW01', 'TSTW01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN', '', 'N'),"
-                   "('QM', 'NOLIB01', 'NOLIB01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
-                   "('QM', 'NOCTL01', 'NOCTL01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N')",
-                   nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    Exec("INSERT OR REPLACE INTO QMRRT (RT001, RT002, RT003, RT004, RT005) VALUES "
+         "('QM', 'TSTW01', 'TSTW01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
+         "('QM', 'TSTW02', 'TSTW02,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
+         "('VIEWER', 'TSTW01', 'TSTW01,Y,N,YNNNNNNNNNNN,NNNNNNN,NNNNNNN', '', 'N'),"
+         "('QM', 'NOLIB01', 'NOLIB01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N'),"
+         "('QM', 'NOCTL01', 'NOCTL01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY', '', 'N')");
   }
-  std::string FFolder;
 };
 
 class THostFixture : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "host/OffscreenRun.h"
+#include "platform/ui/Forms.h"
 #include "tests/host/workcenter/HostFixture.h"
 #include "tests/module/plugin/TestJournal.h"
 
@@ -64,6 +65,19 @@ class HostPrograms : public THostFixture {
     QApplication::processEvents();
     EXPECT_EQ(freed + 1, Center->Programs().FreedControllers());
     return snapshot;
+  }
+
+  // The application object's ExecWork as a program calls it, with a key
+  // condition.
+  int ExecWork(const char* user, const char* company, const char* program, int mode) {
+    Variant target = VarArrayOf({Variant(user), Variant(company), Variant(program), Variant(0)});
+    Variant param("MB001='A0000001'");
+    Variant options = VarArrayOf({Variant(0), Variant(0), Variant()});
+    Variant output;
+    return Center->AppObject()
+        .Invoke("ExecWork", Variant::ByRef(target), Variant::ByRef(param), Variant::ByRef(options), mode,
+                Variant::ByRef(output))
+        .AsInteger();
   }
 
   TBoxRecorder Boxes;
@@ -132,6 +146,24 @@ TEST_F(HostPrograms, TheRealPluginOpensItsProgramBesideAnother) {
   EXPECT_TRUE(Center->Programs().Running().empty());
 }
 
+// The shipped plug-in with the program's own form.
+TEST_F(HostPrograms, TheRealProgramOpensCreatedThenShownAndClosingAsTheUserDoesFreesIt) {
+  SignIn();
+  ASSERT_EQ(orDone, Center->OpenProgram("AMLM01"));
+  EXPECT_EQ(std::vector<int>({CN_CREATED, CN_SHOW}), Codes(Center->Programs()));
+  ASSERT_EQ(1u, Center->Programs().Running().size());
+  TForm* form = Center->Programs().Running().back()->Form();
+  ASSERT_NE(nullptr, form);  // the program's window is one of this process's forms
+  EXPECT_TRUE(form->Visible());
+  form->Close();  // the window's close button
+  // The form goes, then the controller, each from the event loop.
+  for (int i = 0; i < 10 && Center->Programs().FreedControllers() == 0; ++i) QApplication::processEvents();
+  EXPECT_EQ(std::vector<int>({CN_CREATED, CN_SHOW, CN_CLOSE, CN_DESTROY}), Codes(Center->Programs()));
+  EXPECT_EQ(1, Center->Programs().FreedControllers());
+  EXPECT_TRUE(Center->Programs().Running().empty());
+  EXPECT_TRUE(Boxes.Texts.empty());
+}
+
 class HostOfAnotherVersion : public HostPrograms {
  protected:
   int DependencyVersion() const override { return 7999; }
@@ -149,31 +181,23 @@ TEST_F(HostOfAnotherVersion, AHostVersionTheProgramRefusesIsShownAndTheControlle
   EXPECT_EQ(codes.end(), std::find(codes.begin(), codes.end(), CN_CREATED));
   EXPECT_EQ(1, Center->Programs().FreedControllers());
   EXPECT_TRUE(Center->Programs().Running().empty());
+  // Started by another program, the refusal is its answer.
+  EXPECT_EQ(orOpenFormFails, ExecWork("QM", "DEMO", "TSTW01", 2));
+  EXPECT_EQ(2, Center->Programs().FreedControllers());
 }
 
 TEST_F(HostPrograms, ExecWorkAnswersWhatHappened) {
   SignIn();
-  Variant app = Center->AppObject();
-  auto exec = [&](const char* user, const char* company, const char* program, int mode) {
-    Variant target = VarArrayOf({Variant(user), Variant(company), Variant(program), Variant(0)});
-    Variant param("MB001='A0000001'");
-    Variant options = VarArrayOf({Variant(0), Variant(0), Variant()});
-    Variant output;
-    return app.Invoke("ExecWork", Variant::ByRef(target), Variant::ByRef(param), Variant::ByRef(options), mode,
-                      Variant::ByRef(output))
-        .AsInteger();
-  };
-  EXPECT_EQ(orDone, exec("QM", "DEMO", "TSTW01", 2));
+  EXPECT_EQ(orDone, ExecWork("QM", "DEMO", "TSTW01", 2));
   TFormSnapshot snapshot = CloseLast();
   EXPECT_EQ("MB001='A0000001'", snapshot.CallParam);  // SetParams([0, condition])
   EXPECT_EQ(0, snapshot.OpenMode);
-  EXPECT_EQ(orNoProgram, exec("QM", "DEMO", "NOSUCH", 2));
-  EXPECT_EQ(orLibraryFails, exec("QM", "DEMO", "NOLIB01", 2));
-  EXPECT_EQ(orNoController, exec("QM", "DEMO", "NOCTL01", 2));
-  EXPECT_EQ(orNoRight, exec("BUYER", "DEMO", "TSTW01", 2));   // another user's target
-  EXPECT_EQ(orNoRight, exec("QM", "OTHER", "TSTW01", 2));
-  EXPECT_EQ(orOpenFormFails, exec("QM", "DEMO", "AMLM01", 2));
-  EXPECT_EQ(orOtherError, exec("QM", "DEMO", "TSTW01", 5));
+  EXPECT_EQ(orNoProgram, ExecWork("QM", "DEMO", "NOSUCH", 2));
+  EXPECT_EQ(orLibraryFails, ExecWork("QM", "DEMO", "NOLIB01", 2));
+  EXPECT_EQ(orNoController, ExecWork("QM", "DEMO", "NOCTL01", 2));
+  EXPECT_EQ(orNoRight, ExecWork("BUYER", "DEMO", "TSTW01", 2));   // another user's target
+  EXPECT_EQ(orNoRight, ExecWork("QM", "OTHER", "TSTW01", 2));
+  EXPECT_EQ(orOtherError, ExecWork("QM", "DEMO", "TSTW01", 5));
   EXPECT_TRUE(Center->Programs().Running().empty());
 }
 
