@@ -408,7 +408,7 @@ void TFDBGrid::PaintAfter(TCanvas& canvas) {
       int left = ColumnLeft(i);
       if (left < 0) continue;
       TRect cell{left, top, left + ColumnWidth(i), bottom};
-      if (i < FixedCols()) {
+      if (i < FixedDataColumns()) {
         raised(cell);
         continue;
       }
@@ -422,7 +422,7 @@ void TFDBGrid::PaintAfter(TCanvas& canvas) {
 }
 
 int TFDBGrid::DataColumnAt(int x) const {
-  for (int i = FixedCols(); i < ColumnCount(); ++i) {
+  for (int i = FixedDataColumns(); i < ColumnCount(); ++i) {
     int left = ColumnLeft(i);
     if (left >= 0 && x >= left && x < left + ColumnWidth(i)) return i;
   }
@@ -441,7 +441,7 @@ void TFDBGrid::AppendFromClick(int x, int y) {
   for (int i = 0; i < ColumnCount(); ++i) {
     int left = ColumnLeft(i);
     if (left < 0) continue;
-    if (i >= FixedCols() && firstScrolling < 0) firstScrolling = left;
+    if (i >= FixedDataColumns() && firstScrolling < 0) firstScrolling = left;
     lastRight = left + ColumnWidth(i);
   }
   if (firstScrolling < 0 || x < firstScrolling || x >= lastRight) return;

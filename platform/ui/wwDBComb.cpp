@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "platform/ui/QtBridge.h"
+#include "platform/ui/wwDBGrid.h"
 
 // ---- TwwDBComboBox -------------------------------------------------------------------------
 
@@ -185,10 +186,34 @@ void TwwDBComboDlg::ButtonClick() {
   if (OnCustomDlg) OnCustomDlg(this);
 }
 
+namespace {
+
+bool LeavesGridCell(Word key, TShiftState shift) {
+  const TShiftState keys = KeyboardShift(shift);
+  if (keys.Contains(ssCtrl) || keys.Contains(ssAlt)) return false;
+  return key == VK_TAB || key == VK_RETURN || key == VK_UP || key == VK_DOWN;
+}
+
+}  // namespace
+
+bool TwwDBComboDlg::WantsKey(Word key, TShiftState shift) const {
+  if (LeavesGridCell(key, shift) && TwwDBGrid::GridOfEditor(this)) return true;
+  return TDBEdit::WantsKey(key, shift);
+}
+
 void TwwDBComboDlg::KeyDown(Word& key, TShiftState shift) {
   TDBEdit::KeyDown(key, shift);
   if (key == VK_RETURN && KeyboardShift(shift) == TShiftState{ssCtrl} && FShowButton) {
     key = 0;
     ButtonClick();
+    return;
   }
+  TwwDBGrid* grid = LeavesGridCell(key, shift) ? TwwDBGrid::GridOfEditor(this) : nullptr;
+  if (!grid) return;
+  // A refused text raises here and the cell stays as it is.
+  DataLink().WriteOnExit();
+  Word gridKey = key;
+  key = 0;
+  if (grid->CanFocus()) grid->SetFocus();
+  grid->KeyDown(gridKey, shift);
 }

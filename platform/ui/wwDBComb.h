@@ -70,7 +70,10 @@ class TwwDBComboDlg : public TDBEdit {
   // Raised by the button (or Ctrl+Enter) with the combo dialog as sender.
   TNotifyEvent OnCustomDlg;
 
+  // Placed in a grid's cell, Tab, Enter, Up and Down leave the cell as they
+  // do the grid's own editor: the text is written, then the grid moves on.
   void KeyDown(Word& key, TShiftState shift) override;
+  bool WantsKey(Word key, TShiftState shift) const override;
 
  private:
   bool FShowButton = true;

@@ -231,6 +231,10 @@ void TwwDBGrid::SetReadOnly(bool value) {
   if (value) HideEditor(false);
 }
 
+int TwwDBGrid::FixedDataColumns() const {
+  return std::max(0, FFixedCols - (FOptions.Contains(dgIndicator) ? 1 : 0));
+}
+
 void TwwDBGrid::SetFixedCols(int count) {
   FFixedCols = std::max(0, count);
   InvalidateGrid();
@@ -298,7 +302,7 @@ void TwwDBGrid::RebuildColumns() {
   for (int i = 0; i < ColumnCount(); ++i) {
     if (FColumns[static_cast<size_t>(i)].Field == selected) FSelected = i;
   }
-  if (FSelected < 0 && !FColumns.empty()) FSelected = std::min(FFixedCols, ColumnCount() - 1);
+  if (FSelected < 0 && !FColumns.empty()) FSelected = std::min(FixedDataColumns(), ColumnCount() - 1);
   FLeftCol = std::clamp(FLeftCol, 0, std::max(0, ColumnCount() - 1));
 }
 
@@ -334,7 +338,7 @@ void TwwDBGrid::SetSelectedIndex(int index) {
   if (OnColExit) OnColExit(this);
   FSelected = index;
   // Keep the column in sight.
-  if (index >= FFixedCols) {
+  if (index >= FixedDataColumns()) {
     if (index < FLeftCol) FLeftCol = index;
     while (FLeftCol < index && ColumnLeft(index) < 0) ++FLeftCol;
     while (FLeftCol < index && ColumnLeft(index) + ColumnWidth(index) > ClientWidth()) ++FLeftCol;
@@ -350,7 +354,7 @@ void TwwDBGrid::SetSelectedField(TField* field) {
 }
 
 void TwwDBGrid::SelectFirstEditableColumn() {
-  if (ColumnCount() > 0) SetSelectedIndex(std::min(FFixedCols, ColumnCount() - 1));
+  if (ColumnCount() > 0) SetSelectedIndex(std::min(FixedDataColumns(), ColumnCount() - 1));
 }
 
 // ---- geometry -----------------------------------------------------------------------------
@@ -375,7 +379,7 @@ int TwwDBGrid::ColumnLeft(int index) const {
   if (index < 0 || index >= ColumnCount()) return -1;
   int line = FOptions.Contains(dgColLines) ? FGridLineWidth : 0;
   int x = DataLeft();
-  int fixed = std::min(FFixedCols, ColumnCount());
+  int fixed = std::min(FixedDataColumns(), ColumnCount());
   for (int i = 0; i < fixed; ++i) {
     if (i == index) return x;
     x += ColumnWidth(i) + line;
@@ -651,7 +655,7 @@ void TwwDBGrid::PaintRow(TCanvas& canvas, int row, int position) {
   for (int i = 0; i < ColumnCount(); ++i) {
     if (ColumnLeft(i) < 0) continue;
     TGridDrawState state;
-    bool fixedColumn = i < FFixedCols;
+    bool fixedColumn = i < FixedDataColumns();
     if (fixedColumn) state.Include(gdFixed);
     bool rowSelect = FOptions.Contains(dgRowSelect);
     if (active && (i == FSelected || rowSelect) && !fixedColumn) {
@@ -752,7 +756,7 @@ bool TwwDBGrid::CanEditCell() const {
   TField* field = SelectedField();
   TDataSet* d = DataSet();
   return d && field && !FReadOnly && FOptions.Contains(dgEditing) && !FOptions.Contains(dgRowSelect) &&
-         FSelected >= FFixedCols && d->CanModify() && field->CanModify() && !FDataLink->ReadOnly();
+         FSelected >= FixedDataColumns() && d->CanModify() && field->CanModify() && !FDataLink->ReadOnly();
 }
 
 TWinControl* TwwDBGrid::CustomEditorFor(TField* field) const {
@@ -888,7 +892,7 @@ bool TwwDBGrid::MoveToRow(int row) {
 
 void TwwDBGrid::MoveColumn(int delta, bool wrapRows) {
   if (ColumnCount() == 0) return;
-  int first = std::min(FFixedCols, ColumnCount() - 1);
+  int first = std::min(FixedDataColumns(), ColumnCount() - 1);
   int next = FSelected + delta;
   TDataSet* d = DataSet();
   if (next >= ColumnCount()) {

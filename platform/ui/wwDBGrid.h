@@ -93,9 +93,14 @@ class TwwDBGrid : public TWinControl {
   void SetReadOnly(bool value);
   bool TitleButtons() const { return FTitleButtons; }
   void SetTitleButtons(bool value) { FTitleButtons = value; }
-  // Data columns at the left that do not scroll sideways.
+  // Fixed columns at the left, which neither scroll sideways nor take the
+  // cursor. As the grid package counts them, a shown indicator is the first
+  // of them: a grid with the indicator and one fixed column has no fixed
+  // data column.
   int FixedCols() const { return FFixedCols; }
   void SetFixedCols(int count);
+  // The data columns among the fixed columns.
+  int FixedDataColumns() const;
   TColor TitleColor() const { return FTitleColor; }
   void SetTitleColor(TColor color);
   TFont* TitleFont() const { return FTitleFont.get(); }

@@ -235,18 +235,18 @@ TEST_F(HostPrograms, QuittingClosesEveryProgram) {
 
 namespace {
 
-// The executable's unattended run over the test installation, with the
-// windowed test program in place of the approved-manufacturer program.
+// The executable's unattended run over the test installation with the
+// approved-manufacturer program.
 TEST_F(HostPrograms, TheOffscreenRunWritesFiveNonBlankScreenshotsAndExitsZero) {
   std::string shots = Installation().File("shots");
   std::filesystem::remove_all(shots);
   std::string command = std::string("QT_QPA_PLATFORM=offscreen ") + WORKCENTER_PROGRAM + " --offscreen --install " +
                         Installation().Folder() + " --screenshots " + shots +
-                        " --program TSTW02 --timeout 60 >" + Installation().File("run.log") + " 2>&1";
+                        " --program AMLM01 --timeout 60 >" + Installation().File("run.log") + " 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status)) << std::ifstream(Installation().File("run.log")).rdbuf();
-  for (const char* name : {"host_menu.png", "tstw02_browse.png", "tstw02_lines.png", "lookup_purma.png", "calendar.png"})
+  for (const char* name : {"host_menu.png", "amlm01_browse.png", "amlm01_lines.png", "lookup_purma.png", "calendar.png"})
     EXPECT_TRUE(IsNonBlankImage(shots + "/" + name)) << name;
 }
 
