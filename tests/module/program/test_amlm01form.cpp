@@ -29,6 +29,9 @@ TEST_F(Amlm01FormTest, OpensOnTheItemsWithItsVersionReadOnlyHeadAndLineEditors) 
   ASSERT_EQ(5, form->cboMB025G->Items()->Count());
   EXPECT_EQ("P:采购件", Utf8(form->cboMB025G->DisplayValue(0)));
   EXPECT_EQ("C", Utf8(form->cboMB025G->StoredValue(4)));
+  // The browse grid shows the attribute as the combo lists it.
+  EXPECT_EQ("S:委外加工件", Utf8(form->gdHead->CellText(data->cdsMainMB025)));
+  EXPECT_EQ("S:委外加工件", Utf8(form->cboMB025->Text()));
   const struct {
     TwwDBComboDlg* Editor;
     const char* Field;
