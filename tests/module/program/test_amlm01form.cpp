@@ -29,6 +29,9 @@ TEST_F(Amlm01FormTest, OpensOnTheItemsWithItsVersionReadOnlyHeadAndLineEditors) 
   ASSERT_EQ(5, form->cboMB025G->Items()->Count());
   EXPECT_EQ("P:采购件", Utf8(form->cboMB025G->DisplayValue(0)));
   EXPECT_EQ("C", Utf8(form->cboMB025G->StoredValue(4)));
+  // The browse grid shows the attribute as the combo lists it.
+  EXPECT_EQ("S:委外加工件", Utf8(form->gdHead->CellText(data->cdsMainMB025)));
+  EXPECT_EQ("S:委外加工件", Utf8(form->cboMB025->Text()));
   const struct {
     TwwDBComboDlg* Editor;
     const char* Field;
@@ -47,4 +50,51 @@ TEST_F(Amlm01FormTest, OpensOnTheItemsWithItsVersionReadOnlyHeadAndLineEditors) 
   EXPECT_TRUE(data->cdsBody1->FieldByName("MH002C")->ReadOnly());
   EXPECT_FALSE(data->cdsBody1->FieldByName("MH007")->EditMask().empty());
   EXPECT_FALSE(data->BodySequence);
+}
+
+TEST_F(Amlm01FormTest, AddAndDeleteStayOffWhateverTheRights) {
+  TfrmAmlm01* form = OpenProgram();
+  ASSERT_NE(nullptr, form);
+  struct TCase {
+    const char* Name;
+    AnsiString Rights;
+    int Permissions;
+    bool Edit;
+  } cases[] = {
+      {"every right", "AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", 0xFF, true},
+      {"no right", "AMLM01,N,N,NNNNNNNNNNNN,NNNNNNN,NNNNNNN", 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form->FPermissions.reset();
+    for (int bit = 0; bit < 8; ++bit)
+      if (c.Permissions & (1 << bit)) form->FPermissions.set(bit);
+    form->FPermissions.set(8);
+    form->LoadRights(c.Rights, "", "btnAdd=Y;miDelete=Y");
+    form->ApplyRights();
+    EXPECT_EQ(c.Edit, form->btnEdit->Enabled());
+    for (TToolButton* button : {form->btnAdd, form->btnDelete}) EXPECT_FALSE(button->Enabled()) << button->Name();
+    for (TMenuItem* item : {form->miAdd, form->miDelete}) EXPECT_FALSE(item->Enabled()) << item->Name();
+  }
+}
+
+TEST_F(Amlm01FormTest, TheAddingOpenModesLeaveTheFormBrowsing) {
+  const std::string items = "SELECT count(*) FROM INVMB";
+  const std::string before = Query(items);
+  struct TCase {
+    int Mode;
+    Variant Param;
+  } cases[] = {{1, Variant()}, {7, VarArrayOf({"A0000999"})}, {11, Variant()}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    TfrmAmlm01* form = OpenProgram(c.Mode, 0xFF, c.Param);
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(esBrowse, form->EditState());
+    EXPECT_EQ(dsBrowse, form->Amlm01Data()->cdsMain->State());
+    Controller->CloseForm(1);
+    TUiTester::ProcessEvents();
+    Controller = std::make_unique<TDLLMTCtrller>();
+    Controller->FAppObject = Center->AppObject();
+  }
+  EXPECT_EQ(before, Query(items));
 }
