@@ -99,6 +99,13 @@ Variant TF2WindowService::F2GetData(Variant& request) {
   QString table = Q(request[0]);
   QString type = Q(request[1]);
   QString text = Q(request[4]).trimmed();
+  // While typing, the code typed travels as the first key value (element 4
+  // still holds the field's text from before); it is what the window is
+  // filtered by and what an exact match is looked for.
+  const Variant& keys = request[2];
+  if (keys.IsArray() && VarArrayHighBound(keys, 1) >= VarArrayLowBound(keys, 1) &&
+      !keys[VarArrayLowBound(keys, 1)].IsEmptyOrNull())
+    text = Q(keys[VarArrayLowBound(keys, 1)]).trimmed();
   bool typing = false;
   try {
     typing = !request[9].IsEmptyOrNull() && request[9].AsBoolean();

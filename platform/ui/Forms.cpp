@@ -491,6 +491,14 @@ void TForm::ActiveControlChanged(TWinControl* control) {
   if (control == FFocusedControl) return;
   TWinControl* previous = FFocusedControl;
   FFocusedControl = control;
+  // The focus moving into a control inside the focused one (a grid's cell
+  // editor) has not left it; coming back from such a control to the one
+  // around it does not enter it again.
+  if (previous && control && previous->ContainsControl(control)) {
+    DispatchBoundary([control] { control->DoEnter(); });
+    return;
+  }
+  const bool intoContainer = previous && control && control->ContainsControl(previous);
   if (previous) {
     HWND previousHandle = previous->Handle();
     bool accepted = DispatchBoundary([previous] { previous->DoExit(); });
@@ -508,7 +516,7 @@ void TForm::ActiveControlChanged(TWinControl* control) {
       return;
     }
   }
-  if (control && FFocusedControl == control) DispatchBoundary([control] { control->DoEnter(); });
+  if (control && FFocusedControl == control && !intoContainer) DispatchBoundary([control] { control->DoEnter(); });
 }
 
 void TForm::WindowActivated(bool active) {

@@ -812,7 +812,13 @@ void TwwDBGrid::ShowEditor(const AnsiString* text) {
     custom->Show();
     custom->BringToFront();
     if (custom->CanFocus()) custom->SetFocus();
-    if (text) SetStrProp(custom, "Text", *text);
+    if (text) {
+      SetStrProp(custom, "Text", *text);
+      // Typing goes on after the character that opened the editor, also
+      // in a masked editor, whose text is as long as its mask.
+      if (auto* line = qobject_cast<QLineEdit*>(custom->Widget()))
+        line->setCursorPosition(static_cast<int>(ToQString(*text, TextCodePage()).size()));
+    }
     return;
   }
   if (!FEditor) {

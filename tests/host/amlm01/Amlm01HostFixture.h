@@ -27,7 +27,6 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/UITesting.h"
 #include "platform/ui/wwDBGrid.h"
-#include "platform/ui/TypInfo.h"
 #include "tests/host/DemoFolder.h"
 
 // The demo of this test program: item A0000002 has three approved

@@ -60,19 +60,18 @@ TEST_F(Amlm01ThroughTheHost, TypedDeletedAndChangedLinesReachTheDatabase) {
   Tester.AnswerWithButton("OK");
   user.Press(VK_DELETE, {ssCtrl});
   EXPECT_EQ(2, user.Lines->RecordCount());
-  // A new line at the end: the supplier chosen in the lookup window, the
-  // model typed, the dates the program's.
+  // A new line typed at the end: supplier, model, expiry; the sample and
+  // effective dates are the program's.
   user.Press(VK_END, {ssCtrl});
   user.Press(VK_INSERT);
-  // The line is posted when the focus comes back from the lookup window,
-  // before the model is typed: the refusal of the empty model is answered.
-  Tester.AnswerModal(mrOk);
-  ASSERT_TRUE(user.ChooseWithLookup("MH002", "V0001"));
+  ASSERT_TRUE(user.TypeInto("MH002", "V0001"));
   EXPECT_EQ("供应商001", user.Text("MH002C"));
   ASSERT_TRUE(user.TypeInto("MH003", "M-NEW"));
+  ASSERT_TRUE(user.TypeInto("MH009", "20991231"));
+  EXPECT_EQ("20991231", user.Text("MH009"));
   EXPECT_TRUE(user.Screenshot("amlm01_host_edit.png"));
   ASSERT_TRUE(user.Click("btnOK"));
-  ASSERT_EQ(2u, Tester.Shown().size()) << ::testing::PrintToString(ShownTexts());
+  ASSERT_EQ(1u, Tester.Shown().size()) << ::testing::PrintToString(ShownTexts());
   EXPECT_EQ("确定要删除目前这笔单身资料吗？", ShownTexts()[0].substr(0, ShownTexts()[0].find_last_not_of(' ') + 1));
   PrintLines("after the save", kItem);
 
@@ -82,7 +81,7 @@ TEST_F(Amlm01ThroughTheHost, TypedDeletedAndChangedLinesReachTheDatabase) {
       "WHERE MH001='A0000002' AND MH002='V0001'"));
   ASSERT_EQ(10u, added.size());
   const std::string today = QDate::currentDate().toString("yyyyMMdd").toStdString();
-  EXPECT_EQ((std::vector<std::string>{"M-NEW", "Y", "N", today, today, "", "DEMO", "QM"}),
+  EXPECT_EQ((std::vector<std::string>{"M-NEW", "Y", "N", today, today, "20991231", "DEMO", "QM"}),
             std::vector<std::string>(added.begin(), added.begin() + 8));
   EXPECT_EQ(17u, added[8].size()) << added[8];
   EXPECT_EQ("1.0", added[9]);

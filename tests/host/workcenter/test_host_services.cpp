@@ -23,13 +23,15 @@ namespace {
 std::string Utf8(const Variant& v) { return WideToUtf8(VarToWideStr(v)); }
 
 // The 19-element request a program's lookup sends.
-Variant LookupRequest(const char* type, const char* text, bool typing) {
+// A lookup request as a program sends it: while typing, the typed code is
+// the key value and element 4 the field's text from before.
+Variant LookupRequest(const char* type, const char* text, bool typing, const char* fieldText = "") {
   Variant r = VarArrayCreate({0, kLookupRequestSize - 1});
   r[0] = Variant("PURMA");
   r[1] = Variant(type);
-  r[2] = VarArrayOf({Variant(text)});
+  r[2] = typing ? VarArrayOf({Variant(text)}) : VarArrayCreate({0, -1});
   r[3] = Variant(false);
-  r[4] = Variant(text);
+  r[4] = Variant(typing ? fieldText : text);
   r[5] = Variant("DEMO");
   r[6] = Variant("DEMO");
   r[7] = Variant(0);
@@ -105,11 +107,14 @@ TEST_F(HostServices, HelpShowsThePageOrOneNamingTheTopic) {
 }
 
 TEST_F(HostServices, TypingAnExactCodeWithType61AnswersWithoutAWindow) {
-  Variant answer = F2GetData(LookupRequest("61", "V0001", true));
-  ASSERT_TRUE(answer.IsArray());
-  EXPECT_EQ(0, VarArrayHighBound(answer, 1));
-  EXPECT_EQ("V0001", Utf8(answer[0][0]));
-  EXPECT_EQ("供应商001", Utf8(answer[0][1]));
+  for (const char* before : {"", "V0008"}) {
+    SCOPED_TRACE(before);
+    Variant answer = F2GetData(LookupRequest("61", "V0001", true, before));
+    ASSERT_TRUE(answer.IsArray());
+    EXPECT_EQ(0, VarArrayHighBound(answer, 1));
+    EXPECT_EQ("V0001", Utf8(answer[0][0]));
+    EXPECT_EQ("供应商001", Utf8(answer[0][1]));
+  }
   EXPECT_EQ(0, Windows.Shown);
 }
 
