@@ -1,6 +1,7 @@
 #include "platform/ui/wwDBGrid.h"
 
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
@@ -75,6 +76,21 @@ class TGridWidget : public QAbstractScrollArea {
     event->accept();
   }
   void scrollContentsBy(int, int) override {}
+  // A double-byte character reaches no KeyPress, which takes one byte; it
+  // starts typing into the cell all the same.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (FGrid && !event->text().isEmpty()) {
+      AnsiString bytes = FromQString(event->text(), FGrid->TextCodePage());
+      bool started = false;
+      if (bytes.size() > 1 && static_cast<unsigned char>(bytes[0]) >= 0x80)
+        DispatchBoundary([&] { started = FGrid->StartTyping(bytes); });
+      if (started) {
+        event->accept();
+        return;
+      }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+  }
 
  private:
   TwwDBGrid* FGrid;
@@ -1050,16 +1066,20 @@ void TwwDBGrid::KeyDown(Word& key, TShiftState shift) {
 
 void TwwDBGrid::KeyPress(char& key) {
   TWinControl::KeyPress(key);
-  if (key == 0 || EditorMode()) return;
+  if (key == 0) return;
   unsigned char c = static_cast<unsigned char>(key);
   if (c < 32 || c == 127) return;
+  if (StartTyping(AnsiString(1, key))) key = 0;
+}
+
+bool TwwDBGrid::StartTyping(const AnsiString& text) {
+  if (EditorMode()) return false;
   AnsiString checked, unchecked;
-  if (CheckBoxValues(SelectedField(), checked, unchecked)) return;
-  if (!CanEditCell()) return;
-  AnsiString text(1, key);
+  if (CheckBoxValues(SelectedField(), checked, unchecked)) return false;
+  if (!CanEditCell()) return false;
   ShowEditor(&text);
   if (FEditor) FEditor->setCursorPosition(static_cast<int>(FEditor->text().size()));
-  key = 0;
+  return true;
 }
 
 void TwwDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -197,6 +197,9 @@ class TwwDBGrid : public TWinControl {
 
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  // A character typed on the grid (one or two bytes in its code page) opens
+  // the current cell's editor with it; false when the cell takes no typing.
+  bool StartTyping(const AnsiString& text);
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void DblClick() override;
   void DoExit() override;

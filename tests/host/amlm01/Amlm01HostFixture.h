@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "host/DialogDriver.h"
-#include "host/LookupWindow.h"
 #include "host/WorkCenter.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -142,24 +140,6 @@ class TProgramSession {
     TUiTester::PressKey(Grid->InplaceEditor() ? Grid->InplaceEditor() : Grid, VK_TAB);
     TUiTester::ProcessEvents();
     return true;
-  }
-
-  // F2 on the cell of field opens the host's lookup window; the user types
-  // filter into it and chooses the first row left with Enter.
-  bool ChooseWithLookup(const char* field, const std::string& filter) {
-    if (!GoToColumn(field)) return false;
-    int shown = 0;
-    TDialogDriver previous = SetDialogDriver([&](QDialog& dialog) {
-      ++shown;
-      auto* lookup = dynamic_cast<TLookupWindow*>(&dialog);
-      if (!lookup) return static_cast<int>(QDialog::Rejected);
-      lookup->SetFilterText(QString::fromStdString(filter));
-      lookup->Choose();
-      return lookup->result();
-    });
-    Press(VK_F2);
-    SetDialogDriver(std::move(previous));
-    return shown == 1;
   }
 
   // The program's window is the active one again, as the window manager

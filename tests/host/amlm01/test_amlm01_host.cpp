@@ -101,7 +101,7 @@ TEST_F(Amlm01ThroughTheHost, AnUnapprovedSupplierIsRefusedWithTheCataloguesTextA
   user.Press(VK_END, {ssCtrl});
   user.Press(VK_INSERT);
   Tester.AnswerModal(mrOk);  // E 200135
-  ASSERT_TRUE(user.ChooseWithLookup("MH002", "V0003"));
+  ASSERT_TRUE(user.TypeInto("MH002", "V0003"));
   ASSERT_EQ(1u, Tester.Shown().size()) << ::testing::PrintToString(ShownTexts());
   EXPECT_NE(std::string::npos, ShownTexts()[0].find("此供应商尚未核准，不可使用！")) << ShownTexts()[0];
   EXPECT_EQ("", user.Text("MH002"));
@@ -171,10 +171,8 @@ TEST_F(Amlm01InBig5, ATraditionalChineseRemarkIsStoredInSimplifiedChinese) {
   ASSERT_TRUE(user.Open(kCondition));
   ASSERT_TRUE(user.Click("btnEdit"));
   ASSERT_TRUE(user.GoToLine("V0015"));
-  // The first character opens the cell's editor: the grid takes only a
-  // single-byte character for that.
-  ASSERT_TRUE(user.TypeInto("MH010", "OK 認可廠商備註"));
+  ASSERT_TRUE(user.TypeInto("MH010", "認可廠商備註"));
   EXPECT_TRUE(user.Screenshot("amlm01_host_big5.png"));
   ASSERT_TRUE(user.Click("btnOK"));
-  EXPECT_EQ("OK 认可厂商备注", Demo().Value("SELECT MH010 FROM INVMH WHERE MH001='A0000002' AND MH002='V0015'"));
+  EXPECT_EQ("认可厂商备注", Demo().Value("SELECT MH010 FROM INVMH WHERE MH001='A0000002' AND MH002='V0015'"));
 }
