@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,17 @@
 #include <stdlib.h>
 
 #include "platform/automation/ClassRegistry.h"
+#include "platform/sys/CodePages.h"
+
+// The process's application of the visual layer, made by the first test
+// that needs it, and the system code page of the demo (simplified Chinese).
+inline void StartTestApplication() {
+  static int argc = 1;
+  static char name[] = "host_test";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) new QApplication(argc, argv);
+  SetSystemCodePage(936);
+}
 
 class TDemoFolder {
  public:

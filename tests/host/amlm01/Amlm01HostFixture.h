@@ -90,6 +90,12 @@ class TProgramSession {
     return Lines && Head;
   }
 
+  // Opens the program on condition, starts editing with the edit button and
+  // moves onto the line of supplier.
+  bool EditLine(const std::string& condition, const std::string& supplier) {
+    return Open(condition) && Click("btnEdit") && GoToLine(supplier);
+  }
+
   // A toolbar button's click, as long as the button is enabled.
   bool Click(const char* button) {
     auto* control = dynamic_cast<TToolButton*>(Form->FindComponent(button));
@@ -176,11 +182,7 @@ class TProgramSession {
 class Amlm01ThroughTheHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "amlm01_host_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    SetSystemCodePage(936);
+    StartTestApplication();
     TAmlm01Demo::Get();
   }
 

@@ -33,10 +33,6 @@ std::vector<std::string> Split(const std::string& row) {
   return values;
 }
 
-bool Contains(const std::vector<std::string>& texts, const std::string& part) {
-  return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
-}
-
 }  // namespace
 
 TEST_F(Amlm01ThroughTheHost, TypedDeletedAndChangedLinesReachTheDatabase) {
@@ -133,16 +129,12 @@ TEST_F(Amlm01ThroughTheHost, SavingAnItemWithoutLinesAsksFirst) {
 
 TEST_F(Amlm01ThroughTheHost, AnotherSessionsEarlierSaveRefusesOursAndKeepsBothEditsApart) {
   TProgramSession user("QM");
-  ASSERT_TRUE(user.Open(kCondition));
-  ASSERT_TRUE(user.Click("btnEdit"));
-  ASSERT_TRUE(user.GoToLine("V0015"));
+  ASSERT_TRUE(user.EditLine(kCondition, "V0015"));
   ASSERT_TRUE(user.TypeInto("MH010", "mine"));
   ASSERT_TRUE(user.GoToLine("V0015"));
   {
     TProgramSession other("BUYER");
-    ASSERT_TRUE(other.Open(kCondition));
-    ASSERT_TRUE(other.Click("btnEdit"));
-    ASSERT_TRUE(other.GoToLine("V0015"));
+    ASSERT_TRUE(other.EditLine(kCondition, "V0015"));
     ASSERT_TRUE(other.TypeInto("MH010", "theirs"));
     ASSERT_TRUE(other.Click("btnOK"));
   }
@@ -151,10 +143,13 @@ TEST_F(Amlm01ThroughTheHost, AnotherSessionsEarlierSaveRefusesOursAndKeepsBothEd
   size_t shown = Tester.Shown().size();
   Tester.AnswerModal(mrOk);  // the refused line
   Tester.AnswerModal(mrOk);  // the save failed
-  user.Click("btnOK");
+  EXPECT_FALSE(user.Click("btnOK") && user.Head->State() == dsBrowse);
   std::vector<std::string> texts = ShownTexts();
-  ASSERT_GE(texts.size(), shown + 1);
-  EXPECT_TRUE(Contains(texts, "保存失败")) << ::testing::PrintToString(texts);
+  ASSERT_EQ(shown + 2, texts.size()) << ::testing::PrintToString(texts);
+  std::cout << "the refusal shown: " << texts[shown] << "\n";
+  EXPECT_NE(std::string::npos, texts[shown].find("V0015")) << texts[shown];
+  EXPECT_NE(std::string::npos, texts[shown].find("changed by another user")) << texts[shown];
+  EXPECT_NE(std::string::npos, texts[shown + 1].find("保存失败")) << texts[shown + 1];
   ASSERT_TRUE(user.GoToLine("V0015"));
   EXPECT_EQ("mine", user.Text("MH010"));  // still on screen, still editing
   EXPECT_TRUE(user.Lines->State() != dsBrowse || user.Head->State() != dsBrowse);
@@ -168,9 +163,7 @@ class Amlm01InBig5 : public Amlm01ThroughTheHost {
 
 TEST_F(Amlm01InBig5, ATraditionalChineseRemarkIsStoredInSimplifiedChinese) {
   TProgramSession user("QM");
-  ASSERT_TRUE(user.Open(kCondition));
-  ASSERT_TRUE(user.Click("btnEdit"));
-  ASSERT_TRUE(user.GoToLine("V0015"));
+  ASSERT_TRUE(user.EditLine(kCondition, "V0015"));
   ASSERT_TRUE(user.TypeInto("MH010", "認可廠商備註"));
   EXPECT_TRUE(user.Screenshot("amlm01_host_big5.png"));
   ASSERT_TRUE(user.Click("btnOK"));

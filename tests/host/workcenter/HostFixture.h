@@ -88,11 +88,7 @@ class TDemoInstallation : public TDemoFolder {
 class THostFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "host_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    SetSystemCodePage(936);
+    StartTestApplication();
     TDemoInstallation::Get();
   }
 
