@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "module/controls/ChkList.h"
+#include "module/query/PlaceControl.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/sys/CodePages.h"
@@ -120,14 +121,6 @@ AnsiString YearMonthToStored(const AnsiString& text, const AnsiString& separator
   return digits;
 }
 
-template <typename T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 }  // namespace
 
@@ -192,20 +185,20 @@ TQBEForm::TQBEForm(TComponent* Owner) : TQMForm(Owner) {
   SetClientHeight(420);
   SetKeyPreview(true);
 
-  pnlTop = Make<TPanel>(this, this, "pnlTop", 0, 0, 600, 33);
+  pnlTop = PlaceControl<TPanel>(this, this, "pnlTop", 0, 0, 600, 33);
   pnlTop->SetAlign(alTop);
-  lblTopRow = Make<TLabel>(this, pnlTop, "lblTopRow", 8, 9, 110, 16);
+  lblTopRow = PlaceControl<TLabel>(this, pnlTop, "lblTopRow", 8, 9, 110, 16);
   lblTopRow->SetCaption(GB("总信息笔数限制"));
-  cbTopRow = Make<TComboBox>(this, pnlTop, "cbTopRow", 124, 5, 90, 22);
+  cbTopRow = PlaceControl<TComboBox>(this, pnlTop, "cbTopRow", 124, 5, 90, 22);
   for (const char* count : {"500", "0", "100", "200", "1000", "1500"}) cbTopRow->Items()->Add(count);
   cbTopRow->SetItemIndex(0);
   cbTopRow->OnKeyPress = MakeEvent<&TQBEForm::cbTopRowKeyPress>(this);
-  chkBody = Make<TCheckBox>(this, pnlTop, "chkBody", 240, 7, 160, 20);
+  chkBody = PlaceControl<TCheckBox>(this, pnlTop, "chkBody", 240, 7, 160, 20);
   chkBody->SetCaption(GB("含单身筛选条件"));
   chkBody->SetVisible(false);
   chkBody->OnClick = MakeEvent<&TQBEForm::chkBodyClick>(this);
 
-  ExtPageControl1 = Make<TPageControl>(this, this, "ExtPageControl1", 0, 33, 600, 345);
+  ExtPageControl1 = PlaceControl<TPageControl>(this, this, "ExtPageControl1", 0, 33, 600, 345);
   auto page = [this](const char* name, const char* caption) {
     auto* sheet = new TTabSheet(this);
     sheet->SetName(name);
@@ -218,7 +211,7 @@ TQBEForm::TQBEForm(TComponent* Owner) : TQMForm(Owner) {
   tsBody = page("tsBody", "单身设置");
   ExtPageControl1->OnChange = MakeEvent<&TQBEForm::PageChange>(this);
 
-  sg1 = Make<TStringGrid>(this, tsSimple, "sg1", 4, 4, 584, 270);
+  sg1 = PlaceControl<TStringGrid>(this, tsSimple, "sg1", 4, 4, 584, 270);
   sg1->SetColCount(4);
   sg1->SetRowCount(2);
   sg1->SetFixedCols(0);
@@ -233,41 +226,41 @@ TQBEForm::TQBEForm(TComponent* Owner) : TQMForm(Owner) {
   sg1->OnSelectCell = MakeEvent<&TQBEForm::sg1SelectCell>(this);
   sg1->OnKeyDown = MakeEvent<&TQBEForm::sg1KeyDown>(this);
   sg1->OnSetEditText = MakeEvent<&TQBEForm::sg1SetEditText>(this);
-  cbPickList = Make<TComboBox>(this, tsSimple, "cbPickList", 4, 282, 300, 22);
+  cbPickList = PlaceControl<TComboBox>(this, tsSimple, "cbPickList", 4, 282, 300, 22);
   cbPickList->SetStyle(csDropDownList);
   cbPickList->OnChange = MakeEvent<&TQBEForm::cbPickListChange>(this);
 
   auto pageControls = [this](TTabSheet* sheet, const AnsiString& suffix, TComboBox*& field, TComboBox*& op,
                              TComboBox*& value, TRadioGroup*& logic, TBitBtn*& add, TBitBtn*& clear, TMemo*& memo) {
     auto name = [&suffix](const char* base) { return AnsiString(base) + suffix; };
-    field = Make<TComboBox>(this, sheet, name("cboField").c_str(), 4, 4, 200, 22);
+    field = PlaceControl<TComboBox>(this, sheet, name("cboField").c_str(), 4, 4, 200, 22);
     field->SetStyle(csDropDownList);
-    op = Make<TComboBox>(this, sheet, name("CbOperator").c_str(), 208, 4, 100, 22);
+    op = PlaceControl<TComboBox>(this, sheet, name("CbOperator").c_str(), 208, 4, 100, 22);
     op->SetStyle(csDropDownList);
     for (int i = 0; i < kPageOperators; ++i) op->Items()->Add(GB(kOperatorTexts[i][0]));
     op->SetItemIndex(0);
-    value = Make<TComboBox>(this, sheet, name("cboValue").c_str(), 312, 4, 160, 22);
-    add = Make<TBitBtn>(this, sheet, name(suffix.empty() ? "BbAssign" : "BbAssign").c_str(), 476, 4, 50, 24);
+    value = PlaceControl<TComboBox>(this, sheet, name("cboValue").c_str(), 312, 4, 160, 22);
+    add = PlaceControl<TBitBtn>(this, sheet, name(suffix.empty() ? "BbAssign" : "BbAssign").c_str(), 476, 4, 50, 24);
     add->SetCaption(GB("加入"));
-    logic = Make<TRadioGroup>(this, sheet, name("rgLogic").c_str(), 4, 30, 120, 40);
+    logic = PlaceControl<TRadioGroup>(this, sheet, name("rgLogic").c_str(), 4, 30, 120, 40);
     logic->Items()->Add("AND");
     logic->Items()->Add("OR");
     logic->SetItemIndex(0);
     logic->SetEnabled(false);
-    clear = Make<TBitBtn>(this, sheet, name("BBClear").c_str(), 530, 4, 50, 24);
+    clear = PlaceControl<TBitBtn>(this, sheet, name("BBClear").c_str(), 530, 4, 50, 24);
     clear->SetCaption(GB("清除"));
-    memo = Make<TMemo>(this, sheet, name("Memo").c_str(), 4, 74, 584, 110);
+    memo = PlaceControl<TMemo>(this, sheet, name("Memo").c_str(), 4, 74, 584, 110);
   };
   pageControls(tsAdvanced, "", cboField, CbOperator, cboValue, rgLogic, BbAssign, BBClear, Memo1);
   Memo1->SetName("Memo1");
   pageControls(tsBody, "2", cboField2, CbOperator2, cboValue2, rgLogic2, BbAssign2, BBClear2, Memo2);
-  ListBox1 = Make<TListBox>(this, tsAdvanced, "ListBox1", 4, 190, 260, 120);
+  ListBox1 = PlaceControl<TListBox>(this, tsAdvanced, "ListBox1", 4, 190, 260, 120);
   ListBox1->SetMultiSelect(true);
-  SpeedButton1 = Make<TSpeedButton>(this, tsAdvanced, "SpeedButton1", 270, 220, 40, 24);
+  SpeedButton1 = PlaceControl<TSpeedButton>(this, tsAdvanced, "SpeedButton1", 270, 220, 40, 24);
   SpeedButton1->SetCaption(">");
-  SpeedButton2 = Make<TSpeedButton>(this, tsAdvanced, "SpeedButton2", 270, 250, 40, 24);
+  SpeedButton2 = PlaceControl<TSpeedButton>(this, tsAdvanced, "SpeedButton2", 270, 250, 40, 24);
   SpeedButton2->SetCaption("<");
-  ListBox2 = Make<TFCheckListBox>(this, tsAdvanced, "ListBox2", 316, 190, 272, 120);
+  ListBox2 = PlaceControl<TFCheckListBox>(this, tsAdvanced, "ListBox2", 316, 190, 272, 120);
   cboField->OnChange = MakeEvent<&TQBEForm::cboFieldChange>(this);
   cboField2->OnChange = MakeEvent<&TQBEForm::cboField2Change>(this);
   BbAssign->OnClick = MakeEvent<&TQBEForm::BbAssignClick>(this);
@@ -281,10 +274,10 @@ TQBEForm::TQBEForm(TComponent* Owner) : TQMForm(Owner) {
   ListBox1->OnDblClick = MakeEvent<&TQBEForm::SpeedButton1Click>(this);
   ListBox2->OnDblClick = MakeEvent<&TQBEForm::SpeedButton2Click>(this);
 
-  BBOK = Make<TButton>(this, this, "BBOK", 420, 388, 80, 26);
+  BBOK = PlaceControl<TButton>(this, this, "BBOK", 420, 388, 80, 26);
   BBOK->SetCaption(GB("确定"));
   BBOK->OnClick = MakeEvent<&TQBEForm::BBOKClick>(this);
-  BBCancel = Make<TButton>(this, this, "BBCancel", 510, 388, 80, 26);
+  BBCancel = PlaceControl<TButton>(this, this, "BBCancel", 510, 388, 80, 26);
   BBCancel->SetCaption(GB("取消"));
   BBCancel->SetCancel(true);
   BBCancel->SetModalResult(mrCancel);
@@ -373,16 +366,13 @@ void TQBEForm::SetBodySource(TDataSet* DataSet, const AnsiString& TableName, con
   BuildBodyFields();
 }
 
-void TQBEForm::BuildAdvancedFields() {
-  FFieldNames.clear();
-  cboField->Clear();
-  ListBox1->Clear();
-  if (!FHead.DataSet || !FHead.DataSet->Active()) return;
-  const std::vector<AnsiString> items = SelectItems(FHead.Select);
-  const bool attach = SameText(FHead.Table, "ATTACH", CP_ACP);
-  std::vector<AnsiString> main, tail, tailNames;
-  for (int i = 0; i < FHead.DataSet->FieldCount(); ++i) {
-    TField* field = FHead.DataSet->Fields(i);
+void TQBEForm::ListFields(const TSource& Source, bool Lines, std::vector<AnsiString>& Entries,
+                          std::vector<AnsiString>& Names) const {
+  const std::vector<AnsiString> items = SelectItems(Source.Select);
+  const bool attach = SameText(Source.Table, "ATTACH", CP_ACP);
+  std::vector<AnsiString> tail, tailNames;
+  for (int i = 0; i < Source.DataSet->FieldCount(); ++i) {
+    TField* field = Source.DataSet->Fields(i);
     if (!field->IsDataField()) continue;
     const AnsiString name = field->FieldName();
     const AnsiString label = Pad(Trim(field->DisplayLabel()));
@@ -391,31 +381,46 @@ void TQBEForm::BuildAdvancedFields() {
       tailNames.push_back(name);
       continue;
     }
-    const bool attachField =
-        attach && std::any_of(std::begin(kAttachFields), std::end(kAttachFields),
-                              [&name](const char* f) { return SameText(name, f, CP_ACP); });
-    if ((field->Visible() && EndsInColumnNumber(name, 2)) || attachField) {
-      main.push_back(label + "\t" + name);
-      FFieldNames.push_back(name);
+    // A column of the table itself is offered by its name.
+    const bool column =
+        Lines ? attach || (field->Visible() && (EndsInColumnNumber(name, 2) || EndsInColumnNumber(name, 3)))
+              : (field->Visible() && EndsInColumnNumber(name, 2)) ||
+                    (attach && std::any_of(std::begin(kAttachFields), std::end(kAttachFields),
+                                           [&name](const char* f) { return SameText(name, f, CP_ACP); }));
+    AnsiString expression;
+    if (column) {
+      expression = name;
     } else if (field->Visible()) {
+      // Another field stands for the expression of its select-list item.
       auto item = std::find_if(items.begin(), items.end(), [&name](const AnsiString& it) { return AnsiPos(name, it) > 0; });
       if (item != items.end()) {
+        if (Lines && AnsiPos("SELECT", UpperCase(*item)) > 0) continue;
         const size_t at = item->find(" " + name);
-        main.push_back(label + "\t" + (at == AnsiString::npos ? *item : item->substr(0, at)));
-        FFieldNames.push_back(name);
+        expression = at == AnsiString::npos ? *item : item->substr(0, at);
       } else if (!items.empty()) {
-        main.push_back(label + "\t" + name);
-        FFieldNames.push_back(name);
+        expression = name;
       }
     }
+    if (expression.empty()) continue;
+    Entries.push_back(label + "\t" + expression);
+    Names.push_back(name);
   }
-  FFieldNames.insert(FFieldNames.end(), tailNames.begin(), tailNames.end());
-  main.insert(main.end(), tail.begin(), tail.end());
-  for (const AnsiString& entry : main) {
+  Entries.insert(Entries.end(), tail.begin(), tail.end());
+  Names.insert(Names.end(), tailNames.begin(), tailNames.end());
+}
+
+void TQBEForm::BuildAdvancedFields() {
+  FFieldNames.clear();
+  cboField->Clear();
+  ListBox1->Clear();
+  if (!FHead.DataSet || !FHead.DataSet->Active()) return;
+  std::vector<AnsiString> entries;
+  ListFields(FHead, false, entries, FFieldNames);
+  for (const AnsiString& entry : entries) {
     cboField->Items()->Add(entry);
     ListBox1->Items()->Add(entry);
   }
-  if (!main.empty()) cboField->SetItemIndex(0);
+  if (!entries.empty()) cboField->SetItemIndex(0);
   cboFieldChange(cboField);
 }
 
@@ -423,36 +428,10 @@ void TQBEForm::BuildBodyFields() {
   FBodyFieldNames.clear();
   cboField2->Clear();
   if (!FBody.DataSet || !FBody.DataSet->Active()) return;
-  const std::vector<AnsiString> items = SelectItems(FBody.Select);
-  const bool attach = SameText(FBody.Table, "ATTACH", CP_ACP);
-  std::vector<AnsiString> tailNames, tail;
-  for (int i = 0; i < FBody.DataSet->FieldCount(); ++i) {
-    TField* field = FBody.DataSet->Fields(i);
-    if (!field->IsDataField()) continue;
-    const AnsiString name = field->FieldName();
-    const AnsiString label = Pad(Trim(field->DisplayLabel()));
-    if (IsAudit(name)) {
-      tail.push_back(label + "\t" + name);
-      tailNames.push_back(name);
-    } else if (attach || (field->Visible() && (EndsInColumnNumber(name, 2) || EndsInColumnNumber(name, 3)))) {
-      cboField2->Items()->Add(label + "\t" + name);
-      FBodyFieldNames.push_back(name);
-    } else if (field->Visible()) {
-      auto item = std::find_if(items.begin(), items.end(), [&name](const AnsiString& it) { return AnsiPos(name, it) > 0; });
-      if (item != items.end() && AnsiPos("SELECT", UpperCase(*item)) > 0) continue;
-      if (item != items.end()) {
-        const size_t at = item->find(" " + name);
-        cboField2->Items()->Add(label + "\t" + (at == AnsiString::npos ? *item : item->substr(0, at)));
-        FBodyFieldNames.push_back(name);
-      } else if (!items.empty()) {
-        cboField2->Items()->Add(label + "\t" + name);
-        FBodyFieldNames.push_back(name);
-      }
-    }
-  }
-  for (const AnsiString& entry : tail) cboField2->Items()->Add(entry);
-  FBodyFieldNames.insert(FBodyFieldNames.end(), tailNames.begin(), tailNames.end());
-  if (cboField2->Items()->Count() > 0) cboField2->SetItemIndex(0);
+  std::vector<AnsiString> entries;
+  ListFields(FBody, true, entries, FBodyFieldNames);
+  for (const AnsiString& entry : entries) cboField2->Items()->Add(entry);
+  if (!entries.empty()) cboField2->SetItemIndex(0);
   cboField2Change(cboField2);
 }
 

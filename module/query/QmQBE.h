@@ -157,6 +157,10 @@ class TQBEForm : public TQMForm {
     AnsiString Keys;
     AnsiString Select;
   };
+  // The field list of the advanced page (Lines: of the line page): label
+  // and column or expression, the audit columns last.
+  void ListFields(const TSource& Source, bool Lines, std::vector<AnsiString>& Entries,
+                  std::vector<AnsiString>& Names) const;
   void BuildAdvancedFields();
   void BuildBodyFields();
   void BuildGridFields();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "module/query/PlaceControl.h"
 #include "module/controls/QMCheckBox.h"
 #include "module/controls/QmRadioButton.h"
 #include "platform/data/DataSet.h"
@@ -37,14 +38,6 @@ const TClassInfo& TfrmSearchDlg::StaticClassInfo() {
 
 namespace {
 
-template <typename T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 }  // namespace
 
@@ -55,39 +48,26 @@ TfrmSearchDlg::TfrmSearchDlg(TComponent* Owner) : TForm(Owner), FDialog(static_c
   SetPosition(poScreenCenter);
   SetClientWidth(339);
   SetClientHeight(216);
-  lblText = Place<TLabel>(this, this, "lblText", 8, 12, 80, 16);
-  cbbText = Place<TComboBox>(this, this, "cbbText", 96, 8, 150, 22);
+  lblText = PlaceControl<TLabel>(this, this, "lblText", 8, 12, 80, 16);
+  cbbText = PlaceControl<TComboBox>(this, this, "cbbText", 96, 8, 150, 22);
   lblText->SetFocusControl(cbbText);
-  grpFields = Place<TGroupBox>(this, this, "grpFields", 8, 38, 238, 50);
-  cbbFields = Place<TComboBox>(this, grpFields, "cbbFields", 8, 18, 220, 22);
+  grpFields = PlaceControl<TGroupBox>(this, this, "grpFields", 8, 38, 238, 50);
+  cbbFields = PlaceControl<TComboBox>(this, grpFields, "cbbFields", 8, 18, 220, 22);
   cbbFields->SetStyle(csDropDownList);
-  grpOptions = Place<TGroupBox>(this, this, "grpOptions", 8, 92, 238, 48);
-  chkCase = Place<TQMCheckBox>(this, grpOptions, "chkCase", 8, 20, 110, 20);
-  chkWholeWords = Place<TQMCheckBox>(this, grpOptions, "chkWholeWords", 120, 20, 112, 20);
-  grpDirection = Place<TGroupBox>(this, this, "grpDirection", 8, 144, 115, 66);
-  rbForward = Place<TQmRadioButton>(this, grpDirection, "rbForward", 8, 18, 100, 20);
-  rbBackward = Place<TQmRadioButton>(this, grpDirection, "rbBackward", 8, 40, 100, 20);
-  grpOrigin = Place<TGroupBox>(this, this, "grpOrigin", 131, 144, 115, 66);
-  rbCursor = Place<TQmRadioButton>(this, grpOrigin, "rbCursor", 8, 18, 100, 20);
-  rbBeginning = Place<TQmRadioButton>(this, grpOrigin, "rbBeginning", 8, 40, 100, 20);
-  btnNext = Place<TButton>(this, this, "btnNext", 256, 8, 75, 25);
+  grpOptions = PlaceControl<TGroupBox>(this, this, "grpOptions", 8, 92, 238, 48);
+  chkCase = PlaceControl<TQMCheckBox>(this, grpOptions, "chkCase", 8, 20, 110, 20);
+  chkWholeWords = PlaceControl<TQMCheckBox>(this, grpOptions, "chkWholeWords", 120, 20, 112, 20);
+  grpDirection = PlaceControl<TGroupBox>(this, this, "grpDirection", 8, 144, 115, 66);
+  rbForward = PlaceControl<TQmRadioButton>(this, grpDirection, "rbForward", 8, 18, 100, 20);
+  rbBackward = PlaceControl<TQmRadioButton>(this, grpDirection, "rbBackward", 8, 40, 100, 20);
+  grpOrigin = PlaceControl<TGroupBox>(this, this, "grpOrigin", 131, 144, 115, 66);
+  rbCursor = PlaceControl<TQmRadioButton>(this, grpOrigin, "rbCursor", 8, 18, 100, 20);
+  rbBeginning = PlaceControl<TQmRadioButton>(this, grpOrigin, "rbBeginning", 8, 40, 100, 20);
+  btnNext = PlaceControl<TButton>(this, this, "btnNext", 256, 8, 75, 25);
   btnNext->SetDefault(true);
-  btnClose = Place<TButton>(this, this, "btnClose", 256, 40, 75, 25);
+  btnClose = PlaceControl<TButton>(this, this, "btnClose", 256, 40, 75, 25);
   btnClose->SetCancel(true);
-  const TQmUserDialogInfo texts;
-  lblText->SetCaption(texts.LblSearchText);
-  grpFields->SetCaption(texts.GrpFields);
-  grpOptions->SetCaption(texts.GrpOptions);
-  chkCase->SetCaption(texts.ChkCaseSentitive);
-  chkWholeWords->SetCaption(texts.ChkWholeWords);
-  grpDirection->SetCaption(texts.GrpDirection);
-  rbForward->SetCaption(texts.RbForward);
-  rbBackward->SetCaption(texts.RbBackward);
-  grpOrigin->SetCaption(texts.GrpOrigin);
-  rbCursor->SetCaption(texts.RbFromCursor);
-  rbBeginning->SetCaption(texts.RbFromBeginning);
-  btnNext->SetCaption(texts.BtnNext);
-  btnClose->SetCaption(texts.BtnClose);
+  ShowTexts(TQmUserDialogInfo());
 
   OnShow = MakeEvent<&TfrmSearchDlg::FormShowHandler>(this);
   cbbFields->OnChange = MakeEvent<&TfrmSearchDlg::cbbFieldsChange>(this);
@@ -95,6 +75,22 @@ TfrmSearchDlg::TfrmSearchDlg(TComponent* Owner) : TForm(Owner), FDialog(static_c
   rbBeginning->OnClick = MakeEvent<&TfrmSearchDlg::rbBeginningClick>(this);
   btnNext->OnClick = MakeEvent<&TfrmSearchDlg::btnNextClick>(this);
   btnClose->OnClick = MakeEvent<&TfrmSearchDlg::btnCloseClick>(this);
+}
+
+void TfrmSearchDlg::ShowTexts(const TQmUserDialogInfo& Texts) {
+  btnClose->SetCaption(Texts.BtnClose);
+  btnNext->SetCaption(Texts.BtnNext);
+  chkCase->SetCaption(Texts.ChkCaseSentitive);
+  chkWholeWords->SetCaption(Texts.ChkWholeWords);
+  grpDirection->SetCaption(Texts.GrpDirection);
+  grpFields->SetCaption(Texts.GrpFields);
+  grpOptions->SetCaption(Texts.GrpOptions);
+  grpOrigin->SetCaption(Texts.GrpOrigin);
+  lblText->SetCaption(Texts.LblSearchText);
+  rbBackward->SetCaption(Texts.RbBackward);
+  rbForward->SetCaption(Texts.RbForward);
+  rbCursor->SetCaption(Texts.RbFromCursor);
+  rbBeginning->SetCaption(Texts.RbFromBeginning);
 }
 
 AnsiString TfrmSearchDlg::SelectedFieldName() const {
@@ -105,20 +101,7 @@ AnsiString TfrmSearchDlg::SelectedFieldName() const {
 void TfrmSearchDlg::FormShowHandler(TObject*) {
   if (TQmUserIntl* intl = FDialog->UserIntl) {
     Font()->Assign(intl->DialogFont());
-    const TQmUserDialogInfo& t = intl->UserDialogInfo;
-    btnClose->SetCaption(t.BtnClose);
-    btnNext->SetCaption(t.BtnNext);
-    chkCase->SetCaption(t.ChkCaseSentitive);
-    chkWholeWords->SetCaption(t.ChkWholeWords);
-    grpDirection->SetCaption(t.GrpDirection);
-    grpFields->SetCaption(t.GrpFields);
-    grpOptions->SetCaption(t.GrpOptions);
-    grpOrigin->SetCaption(t.GrpOrigin);
-    lblText->SetCaption(t.LblSearchText);
-    rbBackward->SetCaption(t.RbBackward);
-    rbForward->SetCaption(t.RbForward);
-    rbCursor->SetCaption(t.RbFromCursor);
-    rbBeginning->SetCaption(t.RbFromBeginning);
+    ShowTexts(intl->UserDialogInfo);
   }
   cbbFields->SetItemHeight(TextHeight(*Font(), "A") + 2);
   FDialog->DoInitDialog(this);

@@ -76,6 +76,8 @@ class TfrmSearchDlg : public TForm {
   // The field name behind each entry of cbbFields.
   std::vector<AnsiString> FieldNames;
   TwwDBGrid* SearchGrid = nullptr;
+  // The captions of the controls.
+  void ShowTexts(const TQmUserDialogInfo& Texts);
   // The name of the chosen field ("" when none is chosen).
   AnsiString SelectedFieldName() const;
 
