@@ -172,7 +172,8 @@ TEST_F(HostPrograms, ExecWorkAnswersWhatHappened) {
   EXPECT_EQ(orNoController, exec("QM", "DEMO", "NOCTL01", 2));
   EXPECT_EQ(orNoRight, exec("BUYER", "DEMO", "TSTW01", 2));   // another user's target
   EXPECT_EQ(orNoRight, exec("QM", "OTHER", "TSTW01", 2));
-  EXPECT_EQ(orOpenFormFails, exec("QM", "DEMO", "AMLM01", 2));
+  EXPECT_EQ(orDone, exec("QM", "DEMO", "AMLM01", 2));
+  CloseLast();
   EXPECT_EQ(orOtherError, exec("QM", "DEMO", "TSTW01", 5));
   EXPECT_TRUE(Center->Programs().Running().empty());
 }
