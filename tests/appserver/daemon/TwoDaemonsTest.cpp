@@ -39,7 +39,7 @@ class TwoDaemons : public ::testing::Test {
 
   TServerAddress Address(int i) const { return {"127.0.0.1", FInstallations[i].FPort}; }
   Variant Login(const std::vector<TServerAddress>& servers, const char* user) {
-    Variant app = CreateRemoteObject(servers, "AppSv01S.Class1");
+    Variant app = CreateRemoteObject(servers, "AppSv01S.Class1", TicketFor(user));
     EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false})).AsInteger(), 0);
     return app;
   }
