@@ -20,7 +20,6 @@ TConnectionHandler::~TConnectionHandler() = default;
 
 struct TFrameServer::TConnection {
   int Fd = -1;
-  std::string Peer;
   std::unique_ptr<TConnectionHandler> Handler;
   TFrameDecoder Decoder;
   bool Busy = false;        // a worker owns the handler
@@ -35,8 +34,8 @@ struct TFrameServer::TConnection {
   TClock::time_point LastWrite = Opened;
   TClock::time_point HoldUntil = Opened;
 
-  TConnection(int fd, std::string peer, std::unique_ptr<TConnectionHandler> handler, uint32_t maxFrame)
-      : Fd(fd), Peer(std::move(peer)), Handler(std::move(handler)), Decoder(maxFrame) {}
+  TConnection(int fd, std::unique_ptr<TConnectionHandler> handler, uint32_t maxFrame)
+      : Fd(fd), Handler(std::move(handler)), Decoder(maxFrame) {}
   ~TConnection() {
     if (Fd >= 0) ::close(Fd);
   }
@@ -186,7 +185,7 @@ void TFrameServer::Accept() {
     }
     auto handler = FFactory(PeerAddress(from));
     bool identified = handler->Identified();
-    auto c = std::make_shared<TConnection>(fd, PeerAddress(from), std::move(handler),
+    auto c = std::make_shared<TConnection>(fd, std::move(handler),
                                            identified ? FOptions.MaxFrame : FOptions.MaxGreetingFrame);
     c->Identified = identified;
     FConnections[fd] = std::move(c);

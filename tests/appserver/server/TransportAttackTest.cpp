@@ -18,6 +18,7 @@
 #include "ServerFixture.h"
 #include "platform/net/ObjectHost.h"
 #include "platform/net/Protocol.h"
+#include "platform/net/SocketConnection.h"
 #include "platform/sys/Exceptions.h"
 
 namespace {
@@ -131,7 +132,9 @@ class TransportAttack : public TServerFixture {
            Scalar(*db, "SELECT " + ListAgg("MH001 || MH002 || MH003 || MH004 || MH005 || MH006 || CAST(FLAG AS INTEGER)") +
                            " FROM INVMH");
   }
-  Variant SimpleSql(const std::string& text) { return VarArrayOf({text, "N", "DEMO", "N"}); }
+  Variant SimpleSql(const std::string& text, const std::string& fields = "N") {
+    return VarArrayOf({text, fields, "DEMO", "N"});
+  }
 };
 
 TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
@@ -141,8 +144,10 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
   const std::string cartesian = "SELECT count(*) AS N FROM INVMH a, INVMH b, INVMH c, INVMH d, INVMH e, INVMH f";
   // Some 25 MB of rows: more than the socket buffers of both sides hold.
   const std::string wide =
-      "SELECT TOP 99000 a.MH001, a.MH002, a.MH003, a.MH006, b.MH001, b.MH002, b.MH003, b.MH006, c.MH001, c.MH002, "
-      "c.MH003, c.MH006 FROM INVMH a, INVMH b, INVMH c, INVMH d";
+      "SELECT TOP 99000 a.MH001 AS F1, a.MH002 AS F2, a.MH003 AS F3, b.MH001 AS F4, b.MH002 AS F5, b.MH003 AS F6, "
+      "c.MH001 AS F7, c.MH002 AS F8, c.MH003 AS F9, d.MH001 AS F10, d.MH002 AS F11, d.MH003 AS F12 "
+      "FROM INVMH a, INVMH b, INVMH c, INVMH d";
+  const std::string wideFields = "F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12";
   std::vector<std::unique_ptr<TRawPeer>> held;  // attackers still connected during the check
 
   struct TAttack {
@@ -162,7 +167,7 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
          auto peer = std::make_unique<TRawPeer>(Port(), 4096);
          uint32_t id = peer->Session(Ticket("QM"), "ServicesS.Class1", services);
          for (int i = 0; i < 3; ++i)
-           peer->Send(TRawPeer::Invoke(id, "GETCOUNTER", {Variant("SimpleSql"), SimpleSql(wide), context}));
+           peer->Send(TRawPeer::Invoke(id, "GETCOUNTER", {Variant("SimpleSql"), SimpleSql(wide, wideFields), context}));
          std::this_thread::sleep_for(1s);  // the first reply is made and backs up
          held.push_back(std::move(peer));
        }},
@@ -267,6 +272,16 @@ TEST_P(TransportAttack, APasswordLoginHandsOutTheTicketOfItsUser) {
   EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", "BUYER", "DEMO", "DEMO", true, false})).AsInteger(), 1);
   EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
   EXPECT_FALSE(Fetch(app, "pvdMain", 5, kGetRecordsReset).Rows.Rows.empty());
+
+  // A program's socket connection presents the ticket of its process's login.
+  SetProcessLoginTicket(signedIn.Ticket);
+  TSocketConnection connection;
+  connection.SetAddress("127.0.0.1");
+  connection.SetPort(Port());
+  connection.SetServerName("AppSv01S.Class1");
+  connection.Open();
+  SetProcessLoginTicket("");
+  EXPECT_EQ(connection.AppServer().Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TransportAttack,
