@@ -18,7 +18,8 @@
 // - no complete request within IdleTimeoutMs;
 // - a frame begun and not complete within FrameTimeoutMs (a trickling
 //   sender);
-// - a reply the peer has not taken within WriteTimeoutMs;
+// - a reply of which the peer takes nothing for WriteTimeoutMs (a
+//   connection holds at most one reply: its next request waits for it);
 // - bytes of partial frames across all connections above MaxBufferedBytes:
 //   the connection whose bytes would pass it gets an error reply;
 // - beyond MaxConnections a new connection gets an error reply.

@@ -79,6 +79,11 @@ class TRawPeer {
     r.ByRef.assign(r.Args.size(), false);
     return r;
   }
+  // Whether bytes arrive within the time; nothing is read.
+  bool Readable(std::chrono::milliseconds time) {
+    pollfd p{FFd, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(time.count())) == 1;
+  }
   // Whether the server closes the connection within the time, reading and
   // dropping what it sends first.
   bool ClosedWithin(std::chrono::milliseconds time) {
@@ -166,23 +171,30 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
        [&] {
          auto peer = std::make_unique<TRawPeer>(Port(), 4096);
          uint32_t id = peer->Session(Ticket("QM"), "ServicesS.Class1", services);
-         for (int i = 0; i < 3; ++i)
-           peer->Send(TRawPeer::Invoke(id, "GETCOUNTER", {Variant("SimpleSql"), SimpleSql(wide, wideFields), context}));
-         std::this_thread::sleep_for(1s);  // the first reply is made and backs up
+         TRequest call = TRawPeer::Invoke(id, "GETCOUNTER", {Variant("SimpleSql"), SimpleSql(wide, wideFields), context});
+         peer->Send(call);
+         // The reply has begun to arrive: the rest backs up at the server.
+         EXPECT_TRUE(peer->Readable(30s));
+         peer->Send(call);
+         peer->Send(call);
          held.push_back(std::move(peer));
        }},
-      {"senders trickling a byte at a time fill every connection",
+      {"silent peers and senders trickling a byte at a time fill every connection",
        [&] {
-         std::vector<std::unique_ptr<TRawPeer>> peers;
-         for (int i = 0; i < 8; ++i) peers.push_back(std::make_unique<TRawPeer>(Port()));
+         std::vector<std::unique_ptr<TRawPeer>> trickling, silent;
+         for (int i = 0; i < 4; ++i) {
+           trickling.push_back(std::make_unique<TRawPeer>(Port()));
+           silent.push_back(std::make_unique<TRawPeer>(Port()));
+         }
          std::string frame = EncodeFrame(EncodeRequest(TRequest{TRequestKind::Hello, std::string(200, 's')}));
-         size_t open = peers.size();
+         size_t open = trickling.size();
          for (size_t at = 0; at < frame.size() && open > 0 && at < 40; ++at) {
            open = 0;
-           for (auto& p : peers) open += p->SendBytes(frame.substr(at, 1)) ? 1 : 0;
+           for (auto& p : trickling) open += p->SendBytes(frame.substr(at, 1)) ? 1 : 0;
            std::this_thread::sleep_for(100ms);
          }
-         for (auto& p : peers) EXPECT_TRUE(p->ClosedWithin(3s)) << "a trickling sender kept its connection";
+         for (auto& p : trickling) EXPECT_TRUE(p->ClosedWithin(3s)) << "a trickling sender kept its connection";
+         for (auto& p : silent) EXPECT_TRUE(p->ClosedWithin(3s)) << "a silent peer kept its connection";
        }},
       {"a 60 MB frame before the greeting",
        [&] {
@@ -246,7 +258,7 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
   for (const TAttack& attack : attacks) {
     auto start = TClock::now();
     attack.Run();
-    EXPECT_LT(TClock::now() - start, 10s) << attack.Name;
+    EXPECT_LT(TClock::now() - start, 30s) << attack.Name;
     auto login = TClock::now();
     Variant fresh = Login("BUYER");
     EXPECT_LT(TClock::now() - login, 1s) << attack.Name;
