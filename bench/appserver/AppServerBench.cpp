@@ -470,8 +470,8 @@ void BM_SessionsPostgres(benchmark::State& state) {
               paced ? 0.5 : 0, paced ? 5 : 3);
 }
 
-BENCHMARK(BM_PacketRawSqlite)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PacketInProcess)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacketRawSqlite)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PacketInProcess)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PacketTcp)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Apply200RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Apply200InProcess)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -496,12 +496,14 @@ int main(int argc, char** argv) {
   TRatioReporter reporter(TRatioReporter::RealTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const std::string& a, const std::string& b) { return reporter.Ratio(a, b); };
-  std::printf("\nratios (time / raw SQLite time of the same rows or statements)\n");
+  std::printf("\nratios (time / raw SQLite time of the same rows or statements; in process on the CPU clock,\n"
+              "over TCP on the wall clock, since its work is split between threads)\n");
   const char* names[] = {"first", "middle", "last"};
   for (int p = First; p <= Last; ++p) {
     std::string arg = "/" + std::to_string(p);
     std::printf("  packet of 40 at %-6s in process %6.2f   over TCP %6.2f\n", names[p],
-                ratio("BM_PacketInProcess" + arg, "BM_PacketRawSqlite" + arg), ratio("BM_PacketTcp" + arg, "BM_PacketRawSqlite" + arg));
+                reporter.Ratio("BM_PacketInProcess" + arg, "BM_PacketRawSqlite" + arg, TRatioReporter::CpuTime),
+                ratio("BM_PacketTcp" + arg, "BM_PacketRawSqlite" + arg));
   }
   std::printf("  packet cost last / first: in process %.2f, over TCP %.2f, raw %.2f\n",
               ratio("BM_PacketInProcess/2", "BM_PacketInProcess/0"), ratio("BM_PacketTcp/2", "BM_PacketTcp/0"),

@@ -176,18 +176,19 @@ std::vector<TServerAddress> ServerAddresses(const Variant& servers) {
   return list;
 }
 
-Variant CreateRemoteObject(const std::vector<TServerAddress>& servers, std::string_view progId,
-                           TClientOptions options) {
+std::shared_ptr<TObjectClient> ConnectFirst(const std::vector<TServerAddress>& servers, const TClientOptions& options) {
   std::string failures;
   for (const TServerAddress& server : servers) {
-    std::shared_ptr<TObjectClient> client;
     try {
-      client = TObjectClient::Connect(server.Address, server.Port, options);
+      return TObjectClient::Connect(server.Address, server.Port, options);
     } catch (const EOleError& e) {
       failures += (failures.empty() ? "" : "; ") + e.Message();
-      continue;
     }
-    return Variant(client->CreateObject(progId));
   }
   throw EOleError(servers.empty() ? std::string("No application server is configured") : failures);
+}
+
+Variant CreateRemoteObject(const std::vector<TServerAddress>& servers, std::string_view progId,
+                           TClientOptions options) {
+  return Variant(ConnectFirst(servers, options)->CreateObject(progId));
 }
