@@ -102,7 +102,10 @@ TEST_F(TwoDaemons, ShareOneDatabaseAndStandInForEachOther) {
   connection.SetPort(Address(0).Port);
   connection.SetServerName("AppSv01S.Class1");
   connection.SetAlternateServers({Address(1)});
+  // It presents the ticket of its process's login.
+  SetProcessLoginTicket(TicketFor("QM").Ticket);
   connection.Open();
+  SetProcessLoginTicket("");
   ASSERT_TRUE(connection.Connected());
   EXPECT_EQ(connection.AppServer().Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
 }
