@@ -19,7 +19,6 @@
 // database is generated once into VELMORA_BENCH_DB (default: the temporary
 // folder), the PostgreSQL one into database velmora_bench_<items>, and both
 // are reused while their size matches.
-#include <ctime>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <random>
