@@ -293,10 +293,14 @@ void TFrameServer::IoLoop() {
           it = FConnections.erase(it);
           continue;
         }
+        if (c->Dead) {  // its worker's end wakes the loop; a hung-up socket would only spin it
+          ++it;
+          continue;
+        }
         // A peer that hangs up is noticed even while its request runs or its
         // reply waits; its next request is read only after both.
         short events = POLLRDHUP;
-        if (!c->Busy && !c->Dead && !c->Sending()) events |= POLLIN;
+        if (!c->Busy && !c->Sending()) events |= POLLIN;
         if (c->Sending() && now >= c->HoldUntil) events |= POLLOUT;
         polls.push_back({c->Fd, events, 0});
         polled.push_back(c);
