@@ -5,6 +5,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,16 +23,22 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      FTimes[name] = FClock == CpuTime ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+      // Of repeated runs the fastest counts: what a busy machine adds to a
+      // run is never negative, so the minimum is the least disturbed one.
+      TTimes times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
+      auto [slot, fresh] = FTimes.try_emplace(name, times);
+      if (!fresh) slot->second = {std::min(slot->second.Cpu, times.Cpu), std::min(slot->second.Real, times.Real)};
       for (const auto& [counter, value] : run.counters) FCounters[name + "#" + counter] = value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   // 0 when a benchmark did not run (filtered out or failed).
-  double Time(const std::string& name) const {
+  double Time(const std::string& name) const { return Time(name, FClock); }
+  double Time(const std::string& name, TClock clock) const {
     auto found = FTimes.find(name);
-    return found == FTimes.end() ? 0.0 : found->second;
+    if (found == FTimes.end()) return 0.0;
+    return clock == CpuTime ? found->second.Cpu : found->second.Real;
   }
 
   // A user counter of a run; 0 when the run or the counter is missing.
@@ -42,13 +49,22 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 
   // measured / baseline; 0 when either did not run.
   double Ratio(const std::string& measured, const std::string& baseline) const {
-    double below = Time(baseline);
-    return below > 0 ? Time(measured) / below : 0.0;
+    return Ratio(measured, baseline, FClock);
+  }
+  // The same on a given clock: CPU time for single-threaded work, which a
+  // busy machine's other processes do not inflate.
+  double Ratio(const std::string& measured, const std::string& baseline, TClock clock) const {
+    double below = Time(baseline, clock);
+    return below > 0 ? Time(measured, clock) / below : 0.0;
   }
 
  private:
+  struct TTimes {
+    double Cpu;
+    double Real;
+  };
   TClock FClock;
-  std::map<std::string, double> FTimes;
+  std::map<std::string, TTimes> FTimes;
   std::map<std::string, double> FCounters;
 };
 

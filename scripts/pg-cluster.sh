@@ -16,7 +16,6 @@ pg_cluster_bin() {
   echo "$dir"
 }
 
-# Runs a command as the cluster's owner.
 # Runs a command as the cluster's owner, from the cluster's folder (the
 # caller's may not be readable by that user).
 pg_cluster_as_owner() {

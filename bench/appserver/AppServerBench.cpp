@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -38,6 +39,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/Provider.h"
 #include "platform/net/ObjectClient.h"
+#include "appserver/LoginTicket.h"
 #include "platform/net/ObjectHost.h"
 #include "platform/net/Protocol.h"
 #include "tests/appserver/server/TestDatabase.h"
@@ -199,7 +201,7 @@ struct TTcpServer {
   TTcpServer() {
     TServerConfig config = Config();
     Server = std::make_unique<TFrameServer>(
-        TServerOptions{}, [this, config] {
+        TServerOptions{}, [this, config](const std::string&) {
           struct THandler : TConnectionHandler {
             THandler(TTcpServer* owner, TServerConfig c)
                 : Host([owner, c](std::string_view progId) -> TAutoObject* {
@@ -450,20 +452,26 @@ void BM_SessionsPostgres(benchmark::State& state) {
   for (int i = 0; i < servers; ++i) {
     TObjectServerOptions options;
     options.Database = PostgresConfig();
+    options.TicketKey = "benchmark ticket key";
     daemons.push_back(MakeObjectServer(options));
     daemons.back()->Start();
   }
   RunSessions(state,
               [&](int i) {
-                Variant app = CreateRemoteObject("127.0.0.1", daemons[static_cast<size_t>(i % servers)]->Port(), "AppSv01S.Class1");
-                app.Invoke("Connect", VarArrayOf({"AMLM01", i % 2 ? "QM" : "BUYER", "DEMO", "DEMO", true, false}));
+                const char* user = i % 2 ? "QM" : "BUYER";
+                // The ticket a password login on these daemons would hand out.
+                TClientOptions client;
+                client.Ticket = SignLoginTicket({user, "DEMO", std::time(nullptr) + 3600}, "benchmark ticket key");
+                Variant app = CreateRemoteObject("127.0.0.1", daemons[static_cast<size_t>(i % servers)]->Port(),
+                                                 "AppSv01S.Class1", client);
+                app.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false}));
                 return app;
               },
               paced ? 0.5 : 0, paced ? 5 : 3);
 }
 
-BENCHMARK(BM_PacketRawSqlite)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PacketInProcess)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacketRawSqlite)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PacketInProcess)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PacketTcp)->Arg(First)->Arg(Middle)->Arg(Last)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Apply200RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_Apply200InProcess)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -488,12 +496,14 @@ int main(int argc, char** argv) {
   TRatioReporter reporter(TRatioReporter::RealTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const std::string& a, const std::string& b) { return reporter.Ratio(a, b); };
-  std::printf("\nratios (time / raw SQLite time of the same rows or statements)\n");
+  std::printf("\nratios (time / raw SQLite time of the same rows or statements; in process on the CPU clock,\n"
+              "over TCP on the wall clock, since its work is split between threads)\n");
   const char* names[] = {"first", "middle", "last"};
   for (int p = First; p <= Last; ++p) {
     std::string arg = "/" + std::to_string(p);
     std::printf("  packet of 40 at %-6s in process %6.2f   over TCP %6.2f\n", names[p],
-                ratio("BM_PacketInProcess" + arg, "BM_PacketRawSqlite" + arg), ratio("BM_PacketTcp" + arg, "BM_PacketRawSqlite" + arg));
+                reporter.Ratio("BM_PacketInProcess" + arg, "BM_PacketRawSqlite" + arg, TRatioReporter::CpuTime),
+                ratio("BM_PacketTcp" + arg, "BM_PacketRawSqlite" + arg));
   }
   std::printf("  packet cost last / first: in process %.2f, over TCP %.2f, raw %.2f\n",
               ratio("BM_PacketInProcess/2", "BM_PacketInProcess/0"), ratio("BM_PacketTcp/2", "BM_PacketTcp/0"),

@@ -10,6 +10,7 @@
 #include "module/language/LanguageController.h"
 #include "module/server/Brokers.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/net/ObjectClient.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/DateUtils.h"
 #include "platform/sys/Format.h"
@@ -165,18 +166,25 @@ bool VudIvarida::ConnectToServer() {
   if (!FBroker) throw EInvalidOperation("QMR DLL Internal Error : the data module has no server broker");
   AnsiString address;
   int port = 211;
+  std::vector<TServerAddress> alternates;
   {
     TVelmoraIniC settings;
     if (settings.FError.empty() && settings.FServers.IsArray() &&
         VarArrayHighBound(settings.FServers, 2) >= 0) {
       address = VarToStr(settings.FServers.At({0, 0}));
       port = settings.FServers.At({1, 0}).AsInteger();
+      // The first server is the one asked; the others stand in, in order,
+      // when it refuses the connection.
+      alternates = ServerAddresses(settings.FServers);
+      if (!alternates.empty() && alternates.front().Address == address && alternates.front().Port == port)
+        alternates.erase(alternates.begin());
     }
   }
   MIDAS->Close();
   FRemoteServer.reset();
   MIDAS->SetAddress(address);
   MIDAS->SetPort(port);
+  MIDAS->SetAlternateServers(alternates);
   MIDAS->SetObjectBroker(nullptr);
   OpenConnection(MIDAS, "AppSv01S.Class1");
   AppServer = MIDAS->AppServer();
@@ -203,6 +211,7 @@ bool VudIvarida::ConnectLookupServer() {
   scLookUpData->Close();
   scLookUpData->SetAddress(MIDAS->Address());
   scLookUpData->SetPort(MIDAS->Port());
+  scLookUpData->SetAlternateServers(MIDAS->AlternateServers());
   scLookUpData->SetObjectBroker(nullptr);
   OpenConnection(scLookUpData, "F2WindowS.Class1");
   return true;

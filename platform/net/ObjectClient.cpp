@@ -63,7 +63,20 @@ TReply Call(TObjectClient& client, const TRequest& request) {
   return reply;
 }
 
+std::mutex gTicketLock;
+std::string gTicket;
+
 }  // namespace
+
+std::string ProcessLoginTicket() {
+  std::lock_guard<std::mutex> guard(gTicketLock);
+  return gTicket;
+}
+
+void SetProcessLoginTicket(std::string ticket) {
+  std::lock_guard<std::mutex> guard(gTicketLock);
+  gTicket = std::move(ticket);
+}
 
 std::shared_ptr<TObjectClient> TObjectClient::Connect(const std::string& address, uint16_t port,
                                                       TClientOptions options) {
@@ -72,6 +85,7 @@ std::shared_ptr<TObjectClient> TObjectClient::Connect(const std::string& address
   TRequest hello;
   hello.Kind = TRequestKind::Hello;
   hello.Text = client->FOptions.Secret;
+  hello.Ticket = client->FOptions.Ticket;
   Call(*client, hello);
   return client;
 }
@@ -162,18 +176,19 @@ std::vector<TServerAddress> ServerAddresses(const Variant& servers) {
   return list;
 }
 
-Variant CreateRemoteObject(const std::vector<TServerAddress>& servers, std::string_view progId,
-                           TClientOptions options) {
+std::shared_ptr<TObjectClient> ConnectFirst(const std::vector<TServerAddress>& servers, const TClientOptions& options) {
   std::string failures;
   for (const TServerAddress& server : servers) {
-    std::shared_ptr<TObjectClient> client;
     try {
-      client = TObjectClient::Connect(server.Address, server.Port, options);
+      return TObjectClient::Connect(server.Address, server.Port, options);
     } catch (const EOleError& e) {
       failures += (failures.empty() ? "" : "; ") + e.Message();
-      continue;
     }
-    return Variant(client->CreateObject(progId));
   }
   throw EOleError(servers.empty() ? std::string("No application server is configured") : failures);
+}
+
+Variant CreateRemoteObject(const std::vector<TServerAddress>& servers, std::string_view progId,
+                           TClientOptions options) {
+  return Variant(ConnectFirst(servers, options)->CreateObject(progId));
 }

@@ -16,9 +16,16 @@
 
 #include "platform/automation/AutoObject.h"
 #include "platform/net/Frame.h"
+#include "platform/net/ServerAddress.h"
+
+// The login ticket the application server signed for this process's user
+// (empty before a sign-in over TCP); every new connection presents it.
+std::string ProcessLoginTicket();
+void SetProcessLoginTicket(std::string ticket);
 
 struct TClientOptions {
   std::string Secret;
+  std::string Ticket = ProcessLoginTicket();
   int ConnectTimeoutMs = 10000;
   int CallTimeoutMs = 300000;  // a long apply or fetch-all still answers
   uint32_t MaxFrame = kDefaultMaxFrame;
@@ -66,16 +73,15 @@ class TRemoteObject : public TAutoObject {
 Variant CreateRemoteObject(const std::string& address, uint16_t port, std::string_view progId,
                            TClientOptions options = {});
 
-// One configured application server.
-struct TServerAddress {
-  std::string Address;
-  uint16_t Port = 0;
-};
-
 // The servers of a settings array [0..1, 0..n-1]: [0, i] the address, [1, i]
 // the port; entries with an empty address or a port outside 1..65535 are
 // left out. An unassigned array gives none.
 std::vector<TServerAddress> ServerAddresses(const Variant& servers);
+
+// Connects to the first server of the list that accepts the connection and
+// the greeting, trying them in order. Raises EOleError naming every failure
+// when none accepts.
+std::shared_ptr<TObjectClient> ConnectFirst(const std::vector<TServerAddress>& servers, const TClientOptions& options = {});
 
 // Creates progId on the first server of the list that accepts the
 // connection: when one refuses it (not listening, unreachable in time, or

@@ -9,7 +9,9 @@ void TSocketConnection::Open() {
   if (Connected()) return;
   if (FAddress.empty()) throw EOleError("Socket connection " + FName + ": no server address");
   if (FPort <= 0 || FPort > 65535) throw EOleError("Socket connection " + FName + ": invalid port " + std::to_string(FPort));
-  FClient = TObjectClient::Connect(FAddress, static_cast<uint16_t>(FPort));
+  std::vector<TServerAddress> servers{{FAddress, static_cast<uint16_t>(FPort)}};
+  servers.insert(servers.end(), FAlternates.begin(), FAlternates.end());
+  FClient = ConnectFirst(servers);
   try {
     FAppServer = Variant(FClient->CreateObject(FServerName));
   } catch (...) {
@@ -18,6 +20,8 @@ void TSocketConnection::Open() {
     throw;
   }
 }
+
+void TSocketConnection::SetAlternateServers(std::vector<TServerAddress> servers) { FAlternates = std::move(servers); }
 
 void TSocketConnection::Close() {
   FAppServer.Clear();

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/automation/Variant.h"
+#include "platform/net/ServerAddress.h"
 #include "platform/sys/Events.h"
 
 class TObjectClient;
@@ -37,9 +39,15 @@ class TSocketConnection : public TObject {
   TSimpleObjectBroker* ObjectBroker() const { return FObjectBroker; }
   void SetObjectBroker(TSimpleObjectBroker* broker) { FObjectBroker = broker; }
 
+  // Further servers of the installation, tried in order when Address:Port
+  // refuses the connection (several daemons may serve one database).
+  void SetAlternateServers(std::vector<TServerAddress> servers);
+  const std::vector<TServerAddress>& AlternateServers() const { return FAlternates; }
+
   bool Connected() const { return !FAppServer.IsEmpty(); }
-  // Connects to Address:Port and creates ServerName there; raises EOleError
-  // when the address is empty, the port out of range or the server refuses.
+  // Connects to Address:Port, or else to the first alternate server that
+  // accepts, and creates ServerName there; raises EOleError when the address
+  // is empty, the port out of range or every server refuses.
   void Open();
   void Close();
   // The server object (unassigned while closed).
@@ -54,6 +62,7 @@ class TSocketConnection : public TObject {
   AnsiString FServerName;
   AnsiString FServerGUID;
   TSimpleObjectBroker* FObjectBroker = nullptr;
+  std::vector<TServerAddress> FAlternates;
   Variant FAppServer;
   std::shared_ptr<TObjectClient> FClient;
 };

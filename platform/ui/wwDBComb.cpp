@@ -50,6 +50,12 @@ AnsiString TwwDBComboBox::StoredValue(int index) const {
   return FMapList && tab != AnsiString::npos ? item.substr(tab + 1) : DisplayValue(index);
 }
 
+AnsiString TwwDBComboBox::DisplayOf(const AnsiString& stored) const {
+  for (int i = 0; i < FItems->Count(); ++i)
+    if (StoredValue(i) == stored) return DisplayValue(i);
+  return stored;
+}
+
 void TwwDBComboBox::ItemsChanged() {
   std::vector<AnsiString> shown;
   shown.reserve(static_cast<size_t>(FItems->Count()));

@@ -32,6 +32,9 @@ class TwwDBComboBox : public TComboBox {
   // The shown text and the stored value of item index (empty out of range).
   AnsiString DisplayValue(int index) const;
   AnsiString StoredValue(int index) const;
+  // The shown text of the item holding stored (stored itself when no item
+  // holds it).
+  AnsiString DisplayOf(const AnsiString& stored) const;
   // The value the field receives for what is chosen or typed now.
   AnsiString Value() const;
   // Chooses the item whose stored value is value; a text of its own when

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/wwDBComb.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/QtBridge.h"
@@ -689,7 +690,7 @@ void TwwDBGrid::PaintCell(TCanvas& canvas, int column, int top, TField* field, T
     DrawCheckBoxCell(canvas, rect, SameText(field->Text(), checked));
   } else {
     unsigned flags = dtSingleLine | dtVCenter | (IsNumeric(field) ? dtRight : dtLeft);
-    canvas.DrawText({rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom}, field->DisplayText(), flags);
+    canvas.DrawText({rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom}, CellText(field), flags);
   }
   if (state.Contains(gdFocused)) canvas.DrawFocusRect(rect);
   DrawCellAfter(canvas, rect, field, state);
@@ -768,6 +769,12 @@ TWinControl* TwwDBGrid::CustomEditorFor(TField* field) const {
   TComponent* owner = Owner();
   TComponent* found = owner ? owner->FindComponent(type->Parameters) : nullptr;
   return dynamic_cast<TWinControl*>(found);
+}
+
+AnsiString TwwDBGrid::CellText(TField* field) const {
+  if (!field) return AnsiString();
+  auto* combo = dynamic_cast<TwwDBComboBox*>(CustomEditorFor(field));
+  return combo && combo->MapList() ? combo->DisplayOf(field->AsString()) : field->DisplayText();
 }
 
 bool TwwDBGrid::EditorMode() const { return FCustomEditor || (FEditor && FEditor->isVisible()); }

@@ -166,6 +166,9 @@ class TwwDBGrid : public TWinControl {
   // The in-place editor widget's control (a custom editor) or the grid for
   // its own editor; null when no editor is open.
   TWinControl* InplaceEditor() const;
+  // The text a cell of field shows: for a column edited by a mapped combo,
+  // the shown text of the stored value; otherwise the field's display text.
+  AnsiString CellText(TField* field) const;
   // control is a custom editor placed in some grid at the moment.
   static TwwDBGrid* GridOfEditor(const TControl* control);
   // Toggles a check-box cell of the current record through its field.

@@ -9,6 +9,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/Provider.h"
 #include "platform/net/ObjectClient.h"
+#include "platform/net/SocketConnection.h"
 #include "platform/sys/Exceptions.h"
 
 namespace {
@@ -39,7 +40,7 @@ class TwoDaemons : public ::testing::Test {
 
   TServerAddress Address(int i) const { return {"127.0.0.1", FInstallations[i].FPort}; }
   Variant Login(const std::vector<TServerAddress>& servers, const char* user) {
-    Variant app = CreateRemoteObject(servers, "AppSv01S.Class1");
+    Variant app = CreateRemoteObject(servers, "AppSv01S.Class1", TicketFor(user));
     EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false})).AsInteger(), 0);
     return app;
   }
@@ -93,6 +94,20 @@ TEST_F(TwoDaemons, ShareOneDatabaseAndStandInForEachOther) {
   EXPECT_THROW(Login({Address(0)}, "QM"), EOleError);
   Variant again = Login({Address(0), Address(1)}, "QM");
   EXPECT_EQ(FirstLine(Item(again, "A0000003"), "MH006"), "THROUGH-FIRST");
+
+  // A data module's connection names the first server and keeps the others
+  // as stand-ins.
+  TSocketConnection connection;
+  connection.SetAddress("127.0.0.1");
+  connection.SetPort(Address(0).Port);
+  connection.SetServerName("AppSv01S.Class1");
+  connection.SetAlternateServers({Address(1)});
+  // It presents the ticket of its process's login.
+  SetProcessLoginTicket(TicketFor("QM").Ticket);
+  connection.Open();
+  SetProcessLoginTicket("");
+  ASSERT_TRUE(connection.Connected());
+  EXPECT_EQ(connection.AppServer().Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
 }
 
 TEST(ServerList, TheSettingsArrayGivesTheServersInOrder) {

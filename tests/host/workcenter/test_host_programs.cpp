@@ -121,16 +121,15 @@ TEST_F(HostPrograms, AllowedModesReachTheFormWithTheUsersRights) {
   EXPECT_TRUE(Boxes.Texts.empty());
 }
 
-TEST_F(HostPrograms, TheRealPluginsOpeningErrorIsShownLoggedAndTheHostGoesOn) {
+TEST_F(HostPrograms, TheRealPluginOpensItsProgramBesideAnother) {
   SignIn();
-  EXPECT_EQ(orOpenFormFails, Center->OpenProgram("AMLM01"));
-  ASSERT_EQ(1u, Boxes.Texts.size());
-  EXPECT_TRUE(Has(Boxes.Texts, "Not Assign \"frmRozudorClass\" varible"));
-  EXPECT_TRUE(Center->Log().Contains("AMLM01 could not be opened"));
-  EXPECT_EQ(1, Center->Programs().FreedControllers());
-  EXPECT_TRUE(Center->Programs().Running().empty());
+  ASSERT_EQ(orDone, Center->OpenProgram("AMLM01"));
+  EXPECT_TRUE(Boxes.Texts.empty());
   ASSERT_EQ(orDone, Center->OpenProgram("TSTW01"));
+  EXPECT_EQ(2u, Center->Programs().Running().size());
   CloseLast();
+  CloseLast();
+  EXPECT_TRUE(Center->Programs().Running().empty());
 }
 
 class HostOfAnotherVersion : public HostPrograms {
@@ -173,7 +172,8 @@ TEST_F(HostPrograms, ExecWorkAnswersWhatHappened) {
   EXPECT_EQ(orNoController, exec("QM", "DEMO", "NOCTL01", 2));
   EXPECT_EQ(orNoRight, exec("BUYER", "DEMO", "TSTW01", 2));   // another user's target
   EXPECT_EQ(orNoRight, exec("QM", "OTHER", "TSTW01", 2));
-  EXPECT_EQ(orOpenFormFails, exec("QM", "DEMO", "AMLM01", 2));
+  EXPECT_EQ(orDone, exec("QM", "DEMO", "AMLM01", 2));
+  CloseLast();
   EXPECT_EQ(orOtherError, exec("QM", "DEMO", "TSTW01", 5));
   EXPECT_TRUE(Center->Programs().Running().empty());
 }

@@ -290,9 +290,10 @@ TEST(LibraryStartup, FieldClassesAreRegisteredWhileThePlugInIsLoaded) {
   EXPECT_EQ(std::nullopt, FindFieldClass("TStringField"));
 }
 
-// The shipped plug-ins have no program form registered in this build yet, so
-// opening reports the internal error; the export itself must work.
-TEST(ShippedPlugins, ExportGetControllerAndReportAMissingFormClass) {
+// The shipped plug-ins create the program's form: without a host's
+// application object it is refused at the host's version check, which the
+// form reaches only once the form class is registered.
+TEST(ShippedPlugins, ExportGetControllerAndCreateTheProgramsForm) {
   for (const char* path : {SHIPPED_PLUGIN_CURRENT, SHIPPED_PLUGIN_OLDER}) {
     SCOPED_TRACE(path);
     TPlugin plugin(path);
@@ -301,9 +302,9 @@ TEST(ShippedPlugins, ExportGetControllerAndReportAMissingFormClass) {
     Variant params = HostParams();
     try {
       CallSlot<int32_t>(controller, slotOpenForm, static_cast<const Variant*>(&params));
-      ADD_FAILURE() << "a form was created without a form class";
+      ADD_FAILURE() << "a form was opened without a host";
     } catch (const Exception& e) {
-      EXPECT_EQ("QMR DLL Internal Error :\rNot Assign \"frmRozudorClass\" varible", e.Message());
+      EXPECT_EQ(0u, e.Message().find("TesselWorkCenter version too old")) << e.Message();
     }
     delete controller;
   }
