@@ -264,7 +264,7 @@ bool TqmSearchDialog::Search(const TSearchRequest& Request) {
     // move fails: the record reached by the first step is examined.
     const bool movedOff = !Request.FromBeginning && (Request.Backward ? dataSet->Bof() : dataSet->Eof());
     while (!movedOff && !found) {
-      AnsiString cell = TrimRight(field->DisplayText());
+      AnsiString cell = TrimRight(SearchGrid->CellText(field));
       if (!Request.CaseSensitive) cell = UpperCase(cell);
       if (Matches(cell, wanted, Request.WholeWords)) {
         found = true;
