@@ -24,8 +24,10 @@ TAppServer::TAppServer(TServerConfig config)
     const Variant& login = a[0].Deref();
     if (!login.IsArray() || VarArrayHighBound(login, 1) < 3)
       throw EOleError("Connect expects [program, user, company, database, ...]");
-    return Variant(s.Login(ElementText(login, 0, s.CodePage()), ElementText(login, 1, s.CodePage()),
-                              ElementText(login, 2, s.CodePage()), ElementText(login, 3, s.CodePage())));
+    std::string user = ElementText(login, 1, s.CodePage()), company = ElementText(login, 2, s.CodePage());
+    // Over TCP the user is the one the connection's login ticket names.
+    if (!s.TicketAllows(user, company)) return Variant(1);
+    return Variant(s.Login(ElementText(login, 0, s.CodePage()), user, company, ElementText(login, 3, s.CodePage())));
   });
   DefineMethod("SvrData", [this](TVariantArgs) { return WideResult(ServerValues()); });
   DefineMethod("Whatis", [&s](TVariantArgs a) {

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 
 #include "appserver/DemoData.h"
+#include "appserver/LoginTicket.h"
 #include "appserver/ServerSettings.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Provider.h"
@@ -40,6 +42,10 @@ int Check(const TServerSettings& settings) {
   if (address == "0.0.0.0") address = "127.0.0.1";
   TClientOptions options;
   options.Secret = settings.Server.Secret;
+  // Whoever reads the settings holds the ticket key: the check signs the
+  // ticket a password login of QM would have handed out.
+  options.Ticket = SignLoginTicket({"QM", "DEMO", static_cast<int64_t>(std::time(nullptr)) + 60},
+                                   TicketKey(settings.Server.TicketKey, settings.Server.Secret));
   Variant app = CreateRemoteObject(address, settings.Server.Network.Port, "AppSv01S.Class1", options);
   int answer = app.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger();
   if (answer != 0) {

@@ -126,6 +126,9 @@ class TDbConnection {
   virtual void Begin() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  // Stops the statement running now and every later one: the client they
+  // run for has gone. The one call that may come from another thread.
+  virtual void Interrupt() = 0;
   virtual std::unique_ptr<TDbRowWriter> RowWriter(const std::string& table, const std::vector<std::string>& columns,
                                                   const std::vector<std::string>& key) = 0;
 };
@@ -134,6 +137,9 @@ class TDbConnection {
 // text: "VALUES (?,?)" or a SELECT.
 std::string UpsertSql(TDbKind kind, const std::string& table, const std::vector<std::string>& columns,
                       const std::vector<std::string>& key, const std::string& source);
+
+// The error of a statement stopped by Interrupt.
+inline constexpr const char* kStatementCancelled = "The statement was stopped: its client has gone";
 
 // Rolls back unless committed.
 class TDbTransaction {

@@ -1,5 +1,8 @@
 #include "appserver/HostServices.h"
 
+#include <ctime>
+
+#include "appserver/ClientConnection.h"
 #include "appserver/ServerFunctions.h"
 #include "appserver/ServerText.h"
 #include "appserver/UserDirectory.h"
@@ -18,7 +21,9 @@ THostServices::THostServices(TServerConfig config) : FSession(std::make_unique<T
     RequireArgs(a, 1, "Connect");
     const Variant& login = a[0].Deref();
     if (!login.IsArray() || VarArrayHighBound(login, 1) < 2) throw EOleError("Connect expects [user, company, database]");
-    return Variant(s.Login("", Text(s, login[0]), Text(s, login[1]), Text(s, login[2])));
+    std::string user = Text(s, login[0]), company = Text(s, login[1]);
+    if (!s.TicketAllows(user, company)) return Variant(1);
+    return Variant(s.Login("", user, company, Text(s, login[2])));
   });
   DefineMethod("CheckValue", [&s](TVariantArgs a) {
     RequireArgs(a, 5, "CheckValue");
@@ -46,11 +51,23 @@ THostServices::THostServices(TServerConfig config) : FSession(std::make_unique<T
     RequireArgs(a, 4, "GetLookupData");
     return LookupData(s, Text(s, a[0]), Text(s, a[1]), Text(s, a[3]));
   });
-  DefineMethod("Login", [&s](TVariantArgs a) {
+  DefineMethod("Login", [this, &s](TVariantArgs a) {
     RequireArgs(a, 1, "Login");
     const Variant& login = a[0].Deref();
     if (!login.IsArray() || VarArrayHighBound(login, 1) < 2) throw EOleError("Login expects [user, password, company]");
-    return Variant(PasswordLogin(s, Text(s, login[0]), Text(s, login[1]), Text(s, login[2])));
+    int answer = PasswordLogin(s, Text(s, login[0]), Text(s, login[1]), Text(s, login[2]));
+    if (answer == kLoginAccepted && s.Client()) s.Client()->Proved(s.User(), s.Company());
+    FPasswordLogin = answer == kLoginAccepted;
+    return Variant(answer);
+  });
+  // Over TCP, the ticket the client's further connections present; in
+  // process there is nothing to present it to.
+  DefineMethod("GetTicket", [this, &s](TVariantArgs) {
+    s.RequireLogin();
+    if (!FPasswordLogin) throw EOleError("Access denied: a ticket needs a password login");
+    if (!s.Client()) return Variant(u"");
+    TLoginTicket ticket{s.User(), s.Company(), static_cast<int64_t>(std::time(nullptr)) + kTicketLifetimeSeconds};
+    return Variant(WideResult(SignLoginTicket(ticket, s.Client()->TicketKey())));
   });
   DefineMethod("GetLoginInfo", [&s](TVariantArgs) {
     s.RequireLogin();

@@ -13,6 +13,8 @@
 //   GetLookupData(Table, TypeCode, Keys, Text) -> [captions, row set]
 //   Login([user, password, company]) -> 0 accepted, 1 refused (unknown user
 //     and wrong password alike), 2 unknown company; logs in as Connect does
+//   GetTicket -> over TCP, after Login: the signed login ticket the client's
+//     further connections present (user, company, expiry); "" in process
 //   GetLoginInfo -> [user, company, database] of the login
 //   GetPrograms -> rows [program code, rights text] of the logged-in user
 //   GetPhrases -> the user's phrases for the login's company;
@@ -39,4 +41,5 @@ class THostServices : public TServerObject {
  private:
   std::unique_ptr<TSession> FSession;
   Variant FProductID, FBaseLimited;
+  bool FPasswordLogin = false;
 };

@@ -1,6 +1,8 @@
 // The server objects served over TCP: a frame server whose connections each
 // get an object host creating AppSv01S, F2WindowS and ServicesS objects over
-// the configured database. One connection is one client session.
+// the configured database. One connection is one client session; its hello
+// may present a login ticket, and its objects then log in only as the
+// ticket's user (without one, only a password login is possible).
 #pragma once
 
 #include <memory>
@@ -14,6 +16,9 @@ struct TObjectServerOptions {
   TServerConfig Database;
   // Required from clients; must be set when listening beyond loopback.
   std::string Secret;
+  // Signs login tickets; several daemons of one installation need the same
+  // (empty: derived from Secret, or random for this process).
+  std::string TicketKey;
 };
 
 // Raises EOleError when the address is not a loopback address and no secret

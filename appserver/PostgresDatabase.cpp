@@ -11,6 +11,7 @@
 // Inside a transaction every statement runs under a savepoint: PostgreSQL
 // aborts the whole transaction on an error, while a save reports a refused
 // row and carries on with the next.
+#include <atomic>
 #include <libpq-fe.h>
 
 #include <cmath>
@@ -190,14 +191,23 @@ class TPgConnection : public TDbConnection {
     }
     // Server notices ("role is already a member") are not errors.
     PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
+    FCancel = PQgetCancel(FConn);
     std::string role;
     for (char c : settings.ReaderRole) role += c == '"' ? std::string("\"\"") : std::string(1, c);
     FSetRole = "SET LOCAL ROLE \"" + role + "\"";
     FSetTimeout = "SET LOCAL statement_timeout = " + std::to_string(std::max(1, settings.StatementTimeoutMs));
   }
-  ~TPgConnection() override { PQfinish(FConn); }
+  ~TPgConnection() override {
+    if (FCancel) PQfreeCancel(FCancel);
+    PQfinish(FConn);
+  }
 
   TDbKind Kind() const override { return TDbKind::PostgreSQL; }
+  void Interrupt() override {
+    FCancelled = true;
+    char why[256];
+    if (FCancel) PQcancel(FCancel, why, sizeof why);
+  }
 
   std::unique_ptr<TDbStatement> Prepare(std::string_view sql) override {
     return std::make_unique<TPgStatement>(*this, sql, false);
@@ -243,6 +253,7 @@ class TPgConnection : public TDbConnection {
   // Runs one statement with the commands its trust level and the
   // transaction state ask for around it; answers its result.
   TPgResult Run(const std::string& sql, const std::vector<std::optional<std::string>>& params, bool guarded) {
+    if (FCancelled) throw EDbError(kStatementCancelled);
     std::vector<TCommand> commands;
     size_t statement = 0;
     auto add = [&](std::string text, const std::vector<std::optional<std::string>>* p = nullptr) {
@@ -272,6 +283,7 @@ class TPgConnection : public TDbConnection {
       TPgResult error = std::move(results[i]);
       if (guarded && !FInTransaction) Execute("ROLLBACK");
       else if (FInTransaction) Execute(guarded ? "ROLLBACK TO SAVEPOINT velmora_guard" : "ROLLBACK TO SAVEPOINT velmora_row");
+      if (FCancelled) throw EDbError(kStatementCancelled);
       Raise(error.get(), FConn, FSettings.StatementTimeoutMs, guarded);
     }
     const char* changed = PQcmdTuples(results[statement].get());
@@ -327,6 +339,8 @@ class TPgConnection : public TDbConnection {
 
   TDbSettings FSettings;
   PGconn* FConn = nullptr;
+  PGcancel* FCancel = nullptr;
+  std::atomic<bool> FCancelled{false};
   std::string FSetRole, FSetTimeout;
   bool FInTransaction = false;
   int64_t FChanged = 0;

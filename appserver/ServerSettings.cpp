@@ -76,11 +76,16 @@ TServerSettings ReadServerSettings() {
   settings.Server.Network.Port = static_cast<uint16_t>(port);
 
   settings.Server.Secret = file.ReadString("AppServer", "SharedSecret", "");
+  settings.Server.TicketKey = file.ReadString("AppServer", "TicketKey", "");
   settings.Server.Network.Workers = std::max(1, file.ReadInteger("AppServer", "Workers", 4));
   settings.Server.Network.MaxConnections = std::max(1, file.ReadInteger("AppServer", "MaxConnections", 256));
   settings.Server.Network.IdleTimeoutMs = std::max(1, file.ReadInteger("AppServer", "IdleTimeout", 1800)) * 1000;
   int frameMb = std::clamp(file.ReadInteger("AppServer", "MaxFrameMB", 64), 1, 1024);
   settings.Server.Network.MaxFrame = static_cast<uint32_t>(frameMb) << 20;
+  int bufferedMb = std::clamp(file.ReadInteger("AppServer", "MaxBufferedMB", 256), 1, 65536);
+  settings.Server.Network.MaxBufferedBytes = static_cast<size_t>(bufferedMb) << 20;
+  settings.Server.Network.GreetingTimeoutMs = std::clamp(file.ReadInteger("AppServer", "GreetingTimeout", 10), 1, 3600) * 1000;
+  settings.Server.Network.FrameTimeoutMs = std::clamp(file.ReadInteger("AppServer", "FrameTimeout", 60), 1, 3600) * 1000;
   if (!IsLoopbackAddress(settings.Server.Network.Address) && settings.Server.Secret.empty())
     settings.Error = "Listening on " + settings.Server.Network.Address + " needs [AppServer] SharedSecret";
   return settings;

@@ -16,6 +16,11 @@
 //   MaxConnections=256
 //   IdleTimeout=1800     seconds before an idle session is closed
 //   MaxFrameMB=64        largest request or reply
+//   MaxBufferedMB=256    bytes of partial requests held for all connections
+//   GreetingTimeout=10   seconds a new connection has to identify itself
+//   FrameTimeout=60      seconds a request has to arrive whole
+//   TicketKey=...        signs login tickets (default: from SharedSecret,
+//                        else random per daemon)
 //   StatementTimeoutMs=10000  longest run of a client statement
 //   MaxValueKB=1024      longest value a statement may make (SQLite)
 //   MaxAnswerMB=48       most bytes of values in one packet or function answer

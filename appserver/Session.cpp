@@ -7,18 +7,39 @@
 #include <vector>
 #include <ctime>
 
+#include "appserver/ClientConnection.h"
 #include "platform/sys/Exceptions.h"
 
-TSession::TSession(TServerConfig config) : FConfig(std::move(config)) {}
+TSession::TSession(TServerConfig config) : FConfig(std::move(config)) {
+  if (FConfig.Client) FConfig.Client->Add(this);
+}
 
 // The connection opens at the first use (the login): an object created but
 // never logged in holds no database connection.
 TDbConnection& TSession::Db() {
-  if (!FDb) FDb = OpenDatabase(FConfig.Db);
+  if (!FDb) {
+    std::unique_ptr<TDbConnection> db = OpenDatabase(FConfig.Db);
+    std::lock_guard<std::mutex> guard(FDbLock);
+    FDb = std::move(db);
+    if (FInterrupted) FDb->Interrupt();
+  }
   return *FDb;
 }
 
-TSession::~TSession() = default;
+void TSession::Interrupt() {
+  std::lock_guard<std::mutex> guard(FDbLock);
+  FInterrupted = true;
+  if (FDb) FDb->Interrupt();
+}
+
+bool TSession::TicketAllows(const std::string& user, const std::string& company) const {
+  return !FConfig.Client || FConfig.Client->Allows(user, company);
+}
+
+TSession::~TSession() {
+  // Out of the connection's reach before the database goes.
+  if (FConfig.Client) FConfig.Client->Remove(this);
+}
 
 namespace {
 

@@ -8,16 +8,21 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "appserver/Database.h"
 #include "appserver/ProgramCatalog.h"
 #include "appserver/SqlDialect.h"
 
-// Where the server's data lives and how its texts are encoded.
+class TClientConnection;
+
+// Where the server's data lives and how its texts are encoded, and for an
+// object served over TCP, the client connection it serves.
 struct TServerConfig {
   TDbSettings Db;
   unsigned DbCodePage = 936;
+  std::shared_ptr<TClientConnection> Client;  // null in process
 };
 
 class TSession {
@@ -46,6 +51,16 @@ class TSession {
   // groups and the others' each have their own right.
   bool MayEditRecord(const std::string& creator, const std::string& group) const;
   bool MayDeleteRecord(const std::string& creator, const std::string& group) const;
+
+  // Whether a login as user of company may be made without a password: in
+  // process always, over TCP only as the login the connection's ticket (or a
+  // password login on it) proved.
+  bool TicketAllows(const std::string& user, const std::string& company) const;
+  // The client connection, null in process.
+  TClientConnection* Client() const { return FConfig.Client.get(); }
+  // Stops what the session's database runs, now and later; safe from
+  // another thread.
+  void Interrupt();
 
   // Raises EDbError when the database cannot be reached.
   TDbConnection& Db();
@@ -78,7 +93,9 @@ class TSession {
 
  private:
   TServerConfig FConfig;
+  std::mutex FDbLock;  // FDb and FInterrupted, against Interrupt
   std::unique_ptr<TDbConnection> FDb;
+  bool FInterrupted = false;
   bool FLoggedIn = false;
   const TProgramDef* FProgram = nullptr;
   std::string FUser, FCompany, FDatabase, FUserGroup, FPowerData, FGroupList, FExPower, FBaseLimited;

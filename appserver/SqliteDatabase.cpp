@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "appserver/Database.h"
@@ -56,20 +57,24 @@ using TClock = std::chrono::steady_clock;
 
 // The end of the current client statement's time; checked by SQLite's
 // progress handler, which stops the statement once it has passed.
+// Cancelled stops every statement of the connection: its client has gone.
 struct TDeadline {
   bool Active = false;
   TClock::time_point At;
+  std::atomic<bool> Cancelled{false};
 };
 
 int CheckDeadline(void* data) {
   auto* deadline = static_cast<TDeadline*>(data);
-  return deadline->Active && TClock::now() > deadline->At ? 1 : 0;
+  return deadline->Cancelled || (deadline->Active && TClock::now() > deadline->At) ? 1 : 0;
 }
 
 class TSqliteStatement : public TDbStatement {
  public:
-  TSqliteStatement(sqlite3* db, sqlite3_stmt* stmt, TDeadline* deadline = nullptr, int timeoutMs = 0)
-      : FDb(db), FStmt(stmt), FDeadline(deadline), FTimeoutMs(timeoutMs) {}
+  // A client statement has a deadline; every statement stops when cancelled.
+  TSqliteStatement(sqlite3* db, sqlite3_stmt* stmt, const std::atomic<bool>& cancelled, TDeadline* deadline = nullptr,
+                   int timeoutMs = 0)
+      : FDb(db), FStmt(stmt), FCancelled(cancelled), FDeadline(deadline), FTimeoutMs(timeoutMs) {}
   ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
 
   void Bind(int index, const TDbValue& v) override {
@@ -99,6 +104,7 @@ class TSqliteStatement : public TDbStatement {
     if (FDeadline) FDeadline->Active = false;
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    if ((rc & 0xff) == SQLITE_INTERRUPT && FCancelled) throw EDbError(kStatementCancelled);
     if (FDeadline && (rc & 0xff) == SQLITE_INTERRUPT)
       throw EDbError("The statement ran longer than " + std::to_string(FTimeoutMs) + " ms and was stopped");
     if ((rc & 0xff) == SQLITE_BUSY) throw EDbConflict(sqlite3_errmsg(FDb));
@@ -154,6 +160,7 @@ class TSqliteStatement : public TDbStatement {
  private:
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
+  const std::atomic<bool>& FCancelled;
   TDeadline* FDeadline;
   int FTimeoutMs;
   bool FStarted = false;
@@ -197,13 +204,17 @@ class TSqliteConnection : public TDbConnection {
   }
 
   TDbKind Kind() const override { return TDbKind::SQLite; }
+  void Interrupt() override {
+    FDeadline.Cancelled = true;
+    sqlite3_interrupt(FDb);
+  }
   ~TSqliteConnection() override { sqlite3_close_v2(FDb); }
 
   std::unique_ptr<TDbStatement> Prepare(std::string_view sql) override {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(FDb, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) throw EDbError(std::string(sqlite3_errmsg(FDb)) + " in: " + std::string(sql));
-    return std::make_unique<TSqliteStatement>(FDb, stmt);
+    return std::make_unique<TSqliteStatement>(FDb, stmt, FDeadline.Cancelled);
   }
 
   std::unique_ptr<TDbStatement> PrepareGuarded(std::string_view sql, const TReadPolicy& policy) override {
@@ -218,7 +229,7 @@ class TSqliteConnection : public TDbConnection {
       sqlite3_finalize(stmt);
       throw EDbRefused("Statement refused: " + why);
     }
-    std::unique_ptr<TDbStatement> result = std::make_unique<TSqliteStatement>(FDb, stmt, &FDeadline, FTimeoutMs);
+    std::unique_ptr<TDbStatement> result = std::make_unique<TSqliteStatement>(FDb, stmt, FDeadline.Cancelled, &FDeadline, FTimeoutMs);
     if (!stmt) throw EDbRefused("Statement refused: the text holds no statement");
     for (const char* p = tail; p && p < sql.data() + sql.size(); ++p)
       if (!std::isspace(static_cast<unsigned char>(*p))) throw EDbRefused("Statement refused: only one statement is allowed");

@@ -17,6 +17,8 @@ items="${3:-200}"
 kind="${4:-sqlite}"
 
 cp "$here/VelmoraS.ini" "$here/VelmoraC.ini" "$demo/"
+# A key of this installation for the login tickets its daemons sign.
+sed -i "s|^TicketKey=\$|TicketKey=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')|" "$demo/VelmoraS.ini"
 sed "s|@DEMO@|$demo|g" "$here/registry.ini.in" > "$demo/registry.ini"
 sed "s|@APPSERVER_LIBRARY@|$build/appserver/libAppSv01S.so|g" "$here/classes.conf.in" > "$demo/classes.conf"
 # The work center's files: program list, message catalogue, help pages.

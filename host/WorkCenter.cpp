@@ -141,6 +141,10 @@ std::string TWorkCenter::SignIn(const std::string& user, const std::string& pass
                      .AsInteger();
     if (answer == 1) return "用户名或密码不正确。";
     if (answer != 0) return "公司代号不存在。";
+    // Over TCP the programs' own connections present the ticket the
+    // server signed for this login; in process there is nothing to present.
+    if (!FServerAddress.empty() && FServerAddress != "127.0.0.1")
+      SetProcessLoginTicket(VarToStr(FServices.Invoke("GetTicket")));
     Variant info = FServices.Invoke("GetLoginInfo");
     FUser = Utf8(info[0]);
     FCompany = Utf8(info[1]);

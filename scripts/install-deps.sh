@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpugixml-dev libsqlite3-dev sqlite3 libpq-dev postgresql
+  libpugixml-dev libsqlite3-dev sqlite3 libpq-dev libssl-dev postgresql
   libxlsxwriter-dev libopencc-dev opencc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wqy-zenhei binutils locales libcrypt-dev

@@ -9,23 +9,12 @@
 // the two items added.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include <sqlite3.h>
-#include <stdlib.h>
-
-#include "bench/RatioReporter.h"
-#include "host/WorkCenter.h"
+#include "bench/DemoFormBench.h"
 #include "module/data/knlBase.h"
-#include "module/plugin/DLLMTCtrller.h"
 #include "module/program/Amlm01CF.h"
-#include "platform/automation/ClassRegistry.h"
-#include "platform/sys/CodePages.h"
-#include "platform/ui/UITesting.h"
 
 namespace {
 
@@ -49,9 +38,7 @@ class TfrmAmlm01Bench : public TfrmAmlm01 {
 };
 
 struct TBench {
-  std::string Folder;
-  std::unique_ptr<TWorkCenter> Center;
-  std::unique_ptr<TDLLMTCtrller> Controller;
+  TDemoFormBench Demo;
   TfrmAmlm01* Form = nullptr;
 };
 
@@ -62,9 +49,7 @@ TBench& Bench() {
 
 // The items' lines: approved suppliers only (the demo's suppliers whose
 // number ends in 3 or 7 are not), distinct models, no main source.
-bool AddItems(const std::string& Database) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(Database.c_str(), &db) != SQLITE_OK) return false;
+bool AddItems(sqlite3* db) {
   std::string sql = "BEGIN;";
   char row[240];
   for (int lines : kSizes) {
@@ -81,32 +66,12 @@ bool AddItems(const std::string& Database) {
     }
   }
   sql += "COMMIT;";
-  const bool filled = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return filled;
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool Prepare() {
-  TBench& b = Bench();
-  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-amlm01-bench-XXXXXX").string();
-  b.Folder = mkdtemp(pattern.data()) ? pattern : std::string();
-  const std::string command = std::string("bash ") + MAKE_DEMO + " " + BUILD_FOLDER + " " + b.Folder + " 20 >/dev/null";
-  if (b.Folder.empty() || std::system(command.c_str()) != 0 || !AddItems(b.Folder + "/demo.db")) return false;
-  setenv("QMR_REGISTRY", (b.Folder + "/registry.ini").c_str(), 1);
-  setenv("QMR_CLASSES", (b.Folder + "/classes.conf").c_str(), 1);
-  TClassRegistry::Instance().LoadFile(b.Folder + "/classes.conf");
-  TWorkCenterOptions options;
-  options.InstallFolder = b.Folder;
-  b.Center = std::make_unique<TWorkCenter>(options);
-  if (!b.Center->SignIn("QM", "demo", "DEMO").empty()) return false;
   frmRozudorClass = [] { return static_cast<THostedForm*>(Bench().Form = TForm::Create<TfrmAmlm01Bench>(nullptr)); };
-  b.Controller = std::make_unique<TDLLMTCtrller>();
-  b.Controller->FAppObject = b.Center->AppObject();
-  if (b.Controller->OpenForm(VarArrayOf({"QM", "DEMO", b.Center->Database(), 0, ""})) != 0) return false;
-  b.Controller->SetOpenMode(0, 0xFF, Variant());
-  b.Controller->SetVisible(true);
-  TUiTester::ProcessEvents();
-  return b.Form != nullptr;
+  return Bench().Demo.Open("velmora-amlm01-bench", 20, AddItems) && Bench().Form != nullptr;
 }
 
 // The form editing the item of Lines lines, on its first line.
@@ -120,24 +85,10 @@ TClientDataSet* EditItem(benchmark::State& state, int Lines) {
   return data->cdsBody1;
 }
 
-// A raw dataset over the form's provider with the lines nested, as the data
-// module declares them, open on the item of Lines lines.
-struct TRawItem {
-  TClientDataSet Head;
-  TClientDataSet Lines;
-  explicit TRawItem(int Count) {
-    TDataSetField* nested = Head.AddDataSetField("qryBody");
-    Lines.SetDataSetField(nested);
-    Head.SetRemoteServer(Bench().Form->Amlm01Data()->RemoteServer());
-    Head.SetProviderName("pvdMain");
-    Reopen(Count);
-  }
-  void Reopen(int Count) {
-    Head.Close();
-    Head.DataRequest(VarArrayOf({ConditionOf(Count), ""}));
-    Head.Open();
-    Lines.Open();
-  }
+// The raw document of the item of Count lines.
+struct TRawItem : TRawDocument {
+  explicit TRawItem(int Count) : TRawDocument(Bench().Form->Amlm01Data()->RemoteServer(), -1) { Reopen(Count); }
+  void Reopen(int Count) { Open(ConditionOf(Count)); }
 };
 
 // The delta both saves send: a remark on the item's first line.
@@ -215,22 +166,5 @@ void PrintRatios(const TRatioReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QMR_REGISTRY", "/nonexistent/registry.ini", 1);
-  static char name[] = "bench_amlm01";
-  static char* qtArgv[] = {name, nullptr};
-  static int qtArgc = 1;
-  QApplication app(qtArgc, qtArgv);
-  SetSystemCodePage(936);
-  if (!Prepare()) {
-    std::fprintf(stderr, "the demo installation could not be prepared\n");
-    return 1;
-  }
-  const int result = RunBenchmarksWithRatios(argc, argv, PrintRatios);
-  Bench().Controller->CloseForm(1);
-  TUiTester::ProcessEvents();
-  Bench().Controller.reset();
-  Bench().Center.reset();
-  std::filesystem::remove_all(Bench().Folder);
-  return result;
+  return RunFormBenchmarks(argc, argv, Prepare, PrintRatios, [] { Bench().Demo.Close(); });
 }

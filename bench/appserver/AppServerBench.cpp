@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -38,6 +39,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/Provider.h"
 #include "platform/net/ObjectClient.h"
+#include "appserver/LoginTicket.h"
 #include "platform/net/ObjectHost.h"
 #include "platform/net/Protocol.h"
 #include "tests/appserver/server/TestDatabase.h"
@@ -199,7 +201,7 @@ struct TTcpServer {
   TTcpServer() {
     TServerConfig config = Config();
     Server = std::make_unique<TFrameServer>(
-        TServerOptions{}, [this, config] {
+        TServerOptions{}, [this, config](const std::string&) {
           struct THandler : TConnectionHandler {
             THandler(TTcpServer* owner, TServerConfig c)
                 : Host([owner, c](std::string_view progId) -> TAutoObject* {
@@ -450,13 +452,19 @@ void BM_SessionsPostgres(benchmark::State& state) {
   for (int i = 0; i < servers; ++i) {
     TObjectServerOptions options;
     options.Database = PostgresConfig();
+    options.TicketKey = "benchmark ticket key";
     daemons.push_back(MakeObjectServer(options));
     daemons.back()->Start();
   }
   RunSessions(state,
               [&](int i) {
-                Variant app = CreateRemoteObject("127.0.0.1", daemons[static_cast<size_t>(i % servers)]->Port(), "AppSv01S.Class1");
-                app.Invoke("Connect", VarArrayOf({"AMLM01", i % 2 ? "QM" : "BUYER", "DEMO", "DEMO", true, false}));
+                const char* user = i % 2 ? "QM" : "BUYER";
+                // The ticket a password login on these daemons would hand out.
+                TClientOptions client;
+                client.Ticket = SignLoginTicket({user, "DEMO", std::time(nullptr) + 3600}, "benchmark ticket key");
+                Variant app = CreateRemoteObject("127.0.0.1", daemons[static_cast<size_t>(i % servers)]->Port(),
+                                                 "AppSv01S.Class1", client);
+                app.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false}));
                 return app;
               },
               paced ? 0.5 : 0, paced ? 5 : 3);

@@ -9,23 +9,12 @@
 // at start (about half a minute), with one item of 10,000 lines.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include <sqlite3.h>
-#include <stdlib.h>
-
-#include "bench/RatioReporter.h"
-#include "host/WorkCenter.h"
+#include "bench/DemoFormBench.h"
 #include "module/data/knlBase.h"
-#include "module/plugin/DLLMTCtrller.h"
-#include "platform/automation/ClassRegistry.h"
-#include "platform/sys/CodePages.h"
 #include "platform/ui/Graphics.h"
-#include "platform/ui/UITesting.h"
 #include "tests/module/forms/DocumentForm.h"
 
 namespace {
@@ -37,9 +26,7 @@ constexpr int kWalk = 2000;
 const char* const kBig = "INVMB.MB001='B0000001'";
 
 struct TBench {
-  std::string Folder;
-  std::unique_ptr<TWorkCenter> Center;
-  std::unique_ptr<TDLLMTCtrller> Controller;
+  TDemoFormBench Demo;
   TfrmDocument* Form = nullptr;
 };
 
@@ -48,15 +35,8 @@ TBench& Bench() {
   return bench;
 }
 
-bool Prepare() {
-  TBench& b = Bench();
-  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-forms-bench-XXXXXX").string();
-  b.Folder = mkdtemp(pattern.data()) ? pattern : std::string();
-  const std::string command = std::string("bash ") + MAKE_DEMO + " " + BUILD_FOLDER + " " + b.Folder + " " +
-                              std::to_string(kHeads) + " >/dev/null";
-  if (b.Folder.empty() || std::system(command.c_str()) != 0) return false;
-  sqlite3* db = nullptr;
-  if (sqlite3_open((b.Folder + "/demo.db").c_str(), &db) != SQLITE_OK) return false;
+// One more item, of kLines lines.
+bool AddBigItem(sqlite3* db) {
   std::string sql = "BEGIN; INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('B0000001', 'big', 'PCS', 1);";
   for (int i = 0; i < kLines; ++i) {
     char row[200];
@@ -66,46 +46,17 @@ bool Prepare() {
     sql += row;
   }
   sql += "COMMIT;";
-  const bool filled = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  if (!filled) return false;
-  setenv("QMR_REGISTRY", (b.Folder + "/registry.ini").c_str(), 1);
-  setenv("QMR_CLASSES", (b.Folder + "/classes.conf").c_str(), 1);
-  TClassRegistry::Instance().LoadFile(b.Folder + "/classes.conf");
-  TWorkCenterOptions options;
-  options.InstallFolder = b.Folder;
-  b.Center = std::make_unique<TWorkCenter>(options);
-  if (!b.Center->SignIn("QM", "demo", "DEMO").empty()) return false;
-  frmRozudorClass = &CreateDocumentForm;
-  b.Controller = std::make_unique<TDLLMTCtrller>();
-  b.Controller->FAppObject = b.Center->AppObject();
-  if (b.Controller->OpenForm(VarArrayOf({"QM", "DEMO", b.Center->Database(), 0, ""})) != 0) return false;
-  b.Controller->SetOpenMode(0, 0xFF, Variant());
-  b.Controller->SetVisible(true);
-  TUiTester::ProcessEvents();
-  b.Form = LastDocumentForm();
-  return b.Form != nullptr;
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// A raw dataset over the form's provider with its lines nested, as the data
-// module declares them.
-struct TRawDocument {
-  TClientDataSet Head;
-  TClientDataSet Lines;
-  explicit TRawDocument(int packet) {
-    TDataSetField* nested = Head.AddDataSetField("qryBody");
-    Lines.SetDataSetField(nested);
-    Head.SetRemoteServer(Bench().Form->Data()->RemoteServer());
-    Head.SetProviderName("pvdMain");
-    Head.SetPacketRecords(packet);
-  }
-  void Open(const AnsiString& where) {
-    Head.Close();
-    Head.DataRequest(VarArrayOf({where, ""}));
-    Head.Open();
-    Lines.Open();
-  }
-};
+bool Prepare() {
+  frmRozudorClass = &CreateDocumentForm;
+  if (!Bench().Demo.Open("velmora-forms-bench", kHeads, AddBigItem)) return false;
+  Bench().Form = LastDocumentForm();
+  return Bench().Form != nullptr;
+}
+
+TProviderServer* Server() { return Bench().Form->Data()->RemoteServer(); }
 
 // Writes a remark into the first kChanged lines.
 void ChangeLines(TDataSet* lines, int round) {
@@ -131,7 +82,7 @@ void BM_FormOpenDocument(benchmark::State& state) {
 BENCHMARK(BM_FormOpenDocument)->Unit(benchmark::kMillisecond);
 
 void BM_RawOpenDocument(benchmark::State& state) {
-  TRawDocument raw(40);
+  TRawDocument raw(Server(), 40);
   for (auto _ : state) {
     raw.Open(kBig);
     if (raw.Lines.RecordCount() != kLines) state.SkipWithError("the lines did not arrive");
@@ -154,7 +105,7 @@ void BM_FormSaveLines(benchmark::State& state) {
 BENCHMARK(BM_FormSaveLines)->Unit(benchmark::kMillisecond);
 
 void BM_RawApplyLines(benchmark::State& state) {
-  TRawDocument raw(40);
+  TRawDocument raw(Server(), 40);
   int round = 1000;
   for (auto _ : state) {
     state.PauseTiming();
@@ -182,7 +133,7 @@ void BM_FormWalkHeads(benchmark::State& state) {
 BENCHMARK(BM_FormWalkHeads)->Unit(benchmark::kMillisecond);
 
 void BM_RawWalkHeads(benchmark::State& state) {
-  TRawDocument raw(Bench().Form->Data()->cdsMain->PacketRecords());
+  TRawDocument raw(Server(), Bench().Form->Data()->cdsMain->PacketRecords());
   for (auto _ : state) {
     state.PauseTiming();
     raw.Open("");
@@ -196,23 +147,7 @@ void BM_RawWalkHeads(benchmark::State& state) {
 }
 BENCHMARK(BM_RawWalkHeads)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QMR_REGISTRY", "/nonexistent/registry.ini", 1);
-  static char name[] = "bench_forms";
-  static char* qtArgv[] = {name, nullptr};
-  static int qtArgc = 1;
-  QApplication app(qtArgc, qtArgv);
-  SetSystemCodePage(936);
-  if (!Prepare()) {
-    std::fprintf(stderr, "the demo installation could not be prepared\n");
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+void PrintRatios(const TRatioReporter& reporter) {
   std::printf("\nform / raw (CPU time, same run)\n");
   std::printf("  open a document of %d lines, grid painted: %8.2f\n", kLines,
               reporter.Ratio("BM_FormOpenDocument", "BM_RawOpenDocument"));
@@ -220,10 +155,10 @@ int main(int argc, char** argv) {
               reporter.Ratio("BM_FormSaveLines", "BM_RawApplyLines"));
   std::printf("  walk %d of %d heads:                  %8.2f\n", kWalk, kHeads,
               reporter.Ratio("BM_FormWalkHeads", "BM_RawWalkHeads"));
-  Bench().Controller->CloseForm(1);
-  TUiTester::ProcessEvents();
-  Bench().Controller.reset();
-  Bench().Center.reset();
-  std::filesystem::remove_all(Bench().Folder);
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunFormBenchmarks(argc, argv, Prepare, PrintRatios, [] { Bench().Demo.Close(); });
 }

@@ -343,6 +343,12 @@ bool TdmDouble::CloneBodyCursor() {
 
 // ---- counters ----------------------------------------------------------------------
 
+const AnsiString& TdmDouble::CounterLabel(AnsiString& Cached, const char* Name, const AnsiString& Default) {
+  // The counters follow every scroll; their labels are read once.
+  if (Cached.empty()) Cached = ToDisplayText(LangText("TdmDouble", Name, Default));
+  return Cached;
+}
+
 void TdmDouble::ShowCounters(bool Head) {
   if (!FForm) return;
   auto counter = [this](TDataSet* d, int total) {
@@ -350,7 +356,7 @@ void TdmDouble::ShowCounters(bool Head) {
     return at <= 0 || total <= 0 ? AnsiString("0/0") : ToDisplayText(IntToStr(at) + "/" + IntToStr(total));
   };
   auto showLines = [&] {
-    FForm->SetStatusPanel(2, ToDisplayText(LangText("TdmDouble", "sBodyRecCount", "单身笔数"_gb)));
+    FForm->SetStatusPanel(2, CounterLabel(FBodyCounterLabel, "sBodyRecCount", "单身笔数"_gb));
     FForm->SetStatusPanel(3, counter(cdsBody1, cdsBody1->Active() ? cdsBody1->RecordCount() : 0));
   };
   if (!Head) {
@@ -358,7 +364,7 @@ void TdmDouble::ShowCounters(bool Head) {
     return;
   }
   if (FForm->HeadOnBrowsePage()) {
-    FForm->SetStatusPanel(2, ToDisplayText(LangText("TdmDouble", "sHeadRecCount", "单头笔数"_gb)));
+    FForm->SetStatusPanel(2, CounterLabel(FHeadCounterLabel, "sHeadRecCount", "单头笔数"_gb));
     FForm->SetStatusPanel(3, counter(cdsMain, RecordCount));
   } else if (FForm->BodyPagesVisible()) {
     showLines();

@@ -84,6 +84,9 @@ class TdmDouble : public TdmSingle {
 
  private:
   void ShowCounters(bool Head);
+  // A counter's label, looked up the first time.
+  const AnsiString& CounterLabel(AnsiString& Cached, const char* Name, const AnsiString& Default);
+  AnsiString FHeadCounterLabel, FBodyCounterLabel;
   bool CheckSubLines();
   std::unique_ptr<TClientDataSet> FBodyClone;
 };

@@ -5,6 +5,7 @@
 #include "module/environment/LibStrs.h"
 #include "module/environment/MT_Doc.h"
 #include "platform/sys/CodePages.h"
+#include "platform/sys/Format.h"
 #include "platform/sys/StrUtils.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/wwDBComb.h"
@@ -88,6 +89,36 @@ TfrmBase::TfrmBase(TComponent* Owner) : TfrmRozudor(Owner) {
   MenuItem100->SetGroupIndex(100);
   miExit = AddMenuItem(MenuItem100, "miExit", "退出(&X)", scNone, MakeEvent<&TfrmBase::miExitClick>(this));
   SetMenu(MainMenu);
+
+  QmUserIntl1 = new TQmUserIntl(this);
+  QmUserIntl1->SetName("QmUserIntl1");
+  QmUserIntl1->DialogFont()->SetName(GB("宋体"));
+  QmUserIntl1->DialogFont()->SetHeight(-13);
+  QmUserIntl1->UserMessages.SearchedTextBlank = GB("查找的值不可为空。");
+  QmUserIntl1->UserMessages.SearchedTextNotFound = GB("\"%s\"没有找到");
+  TQmUserDialogInfo& texts = QmUserIntl1->UserDialogInfo;
+  texts.BtnClose = GB("关闭(&O)");
+  texts.BtnNext = GB("下一个(&N)");
+  texts.ChkCaseSentitive = GB("区分大小写(&C)");
+  texts.ChkWholeWords = GB("全字匹配(&W)");
+  texts.GrpDirection = GB("方向");
+  texts.GrpFields = GB("字段(&S)");
+  texts.GrpOptions = GB("选项");
+  texts.GrpOrigin = GB("区域");
+  texts.LblSearchText = GB("查找的值(&T)");
+  texts.RbBackward = GB("向上(&B)");
+  texts.RbForward = GB("向下(&D)");
+  texts.RbFromCursor = GB("从当前位置查找(&F)");
+  texts.RbFromBeginning = GB("从头开始查找(&E)");
+  qmSearchDialog1 = new TqmSearchDialog(this);
+  qmSearchDialog1->SetName("qmSearchDialog1");
+  qmSearchDialog1->Caption = GB("快速定位");
+  qmSearchDialog1->ShowMessages = false;
+  qmSearchDialog1->UserIntl = QmUserIntl1;
+  qmSearchDialog1->OnInitDialog = MakeEvent<&TfrmBase::qmSearchDialog1InitDialog>(this);
+  qmSearchDialog1->BeforeSearch = MakeEvent<&TfrmBase::qmSearchDialog1BeforeSearch>(this);
+  qmSearchDialog1->AfterSearch = MakeEvent<&TfrmBase::qmSearchDialog1AfterSearch>(this);
+  qmSearchDialog1->OnSelectField = MakeEvent<&TfrmBase::qmSearchDialog1SelectField>(this);
 }
 
 TfrmBase::~TfrmBase() = default;
@@ -276,9 +307,66 @@ void TfrmBase::miManagerClick(TObject*) {
 
 void TfrmBase::MenuItem11Click(TObject*) { mnSearch->SetEnabled(InGrid(FocusedControl())); }
 
+TwwDBGrid* TfrmBase::FocusedGrid() const {
+  const TWinControl* control = FocusedControl();
+  if (!control) return nullptr;
+  if (auto* grid = dynamic_cast<TwwDBGrid*>(const_cast<TWinControl*>(control))) return grid;
+  if (TwwDBGrid* grid = TwwDBGrid::GridOfEditor(control)) return grid;
+  return dynamic_cast<TwwDBGrid*>(control->Parent());
+}
+
 void TfrmBase::mnSearchClick(TObject*) {
   // The quick-find dialog runs over the focused grid; without one there is
   // nothing to search.
+  TwwDBGrid* grid = FocusedGrid();
+  if (!grid) return;
+  qmSearchDialog1->SearchGrid = grid;
+  // The search walks the records already loaded: reaching the end must not
+  // fetch the next packet on the way.
+  TdmBase* data = Data();
+  const bool fetching = data ? data->FetchOnScroll : false;
+  if (data) data->FetchOnScroll = false;
+  try {
+    qmSearchDialog1->Execute();
+  } catch (...) {
+    if (data) data->FetchOnScroll = fetching;
+    throw;
+  }
+  if (data) data->FetchOnScroll = fetching;
+}
+
+void TfrmBase::qmSearchDialog1InitDialog(TObject*, TfrmSearchDlg* Dialog) {
+  Dialog->Font()->Assign(ToolBar1->Font());
+  QmConverter->ConvertForm(Dialog);
+  // The grid's selected column is offered first.
+  TField* selected = Dialog->SearchGrid ? Dialog->SearchGrid->SelectedField() : nullptr;
+  if (!selected) return;
+  for (size_t i = 0; i < Dialog->FieldNames.size(); ++i) {
+    if (!SameText(Dialog->FieldNames[i], selected->FieldName(), CP_ACP)) continue;
+    Dialog->cbbFields->SetItemIndex(static_cast<int>(i));
+    Dialog->cbbFieldsChange(Dialog->cbbFields);
+    break;
+  }
+}
+
+void TfrmBase::qmSearchDialog1BeforeSearch(TObject*, TfrmSearchDlg* Dialog, bool& Abort) {
+  if (!Dialog->cbbText->Text().empty()) return;
+  Ask("E", "000032", {ToDisplayText(QmUserIntl1->UserMessages.SearchedTextBlank)});
+  Abort = true;
+}
+
+void TfrmBase::qmSearchDialog1AfterSearch(TObject*, TfrmSearchDlg* Dialog, bool Found) {
+  if (Found) return;
+  Ask("E", "000032",
+      {Format(ToDisplayText(QmUserIntl1->UserMessages.SearchedTextNotFound), {Dialog->cbbText->Text()})});
+}
+
+void TfrmBase::qmSearchDialog1SelectField(TObject*, TfrmSearchDlg* Dialog, const AnsiString& FieldName,
+                                          const AnsiString&) {
+  TwwDBGrid* grid = Dialog->SearchGrid;
+  if (!grid) return;
+  for (int i = 0; i < grid->ColumnCount(); ++i)
+    if (SameText(grid->ColumnField(i)->FieldName(), FieldName, CP_ACP)) grid->SetSelectedIndex(i);
 }
 
 // ---- commands ------------------------------------------------------------------------

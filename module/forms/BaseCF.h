@@ -11,12 +11,14 @@
 
 #include "module/data/BaseCD.h"
 #include "module/forms/RozudorCF.h"
+#include "module/query/QmSearch.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
 class TMT_Doc;
+class TwwDBGrid;
 
 // The hourglass for the life of the object.
 class TBusyCursor {
@@ -52,6 +54,8 @@ class TfrmBase : public TfrmRozudor {
             *miLast = nullptr, *N2 = nullptr, *NG = nullptr;
   TMenuItem *MenuItem11 = nullptr, *miToolBar = nullptr, *miManager = nullptr, *N3 = nullptr, *mnSearch = nullptr;
   TMenuItem *MenuItem100 = nullptr, *miExit = nullptr;
+  TqmSearchDialog* qmSearchDialog1 = nullptr;
+  TQmUserIntl* QmUserIntl1 = nullptr;
 
   // ---- state
   AnsiString RequiredFields;
@@ -142,6 +146,11 @@ class TfrmBase : public TfrmRozudor {
   void miViewItemClick(TObject*) { DoViewDocument(); }
   void MenuItem11Click(TObject* Sender);
   void mnSearchClick(TObject* Sender);
+  void qmSearchDialog1InitDialog(TObject* Sender, TfrmSearchDlg* Dialog);
+  void qmSearchDialog1BeforeSearch(TObject* Sender, TfrmSearchDlg* Dialog, bool& Abort);
+  void qmSearchDialog1AfterSearch(TObject* Sender, TfrmSearchDlg* Dialog, bool Found);
+  void qmSearchDialog1SelectField(TObject* Sender, TfrmSearchDlg* Dialog, const AnsiString& FieldName,
+                                  const AnsiString& Label);
 
   void FormCreate(TObject* Sender) override;
   void FormCloseQuery(TObject* Sender, bool& CanClose) override;
@@ -159,6 +168,8 @@ class TfrmBase : public TfrmRozudor {
   static void AddToolImages(TImageList* List, std::u32string_view Symbols);
   // The "EX_POWER" rules: "name=Y;name=N;..." on the named components.
   void ApplyExPower();
+  // The grid the focused control is or lies in (null outside grids).
+  TwwDBGrid* FocusedGrid() const;
   // Whether Control's "ReadOnly" property is set.
   static bool IsReadOnlyControl(TWinControl* Control);
 

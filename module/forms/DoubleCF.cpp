@@ -3,6 +3,7 @@
 #include "module/data/knlBase.h"
 #include "module/environment/LibStrs.h"
 #include "module/environment/MT_Doc.h"
+#include "module/query/QmQBE.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/StrUtils.h"
 
@@ -542,6 +543,14 @@ bool TfrmDouble::DoQuery() {
   data->cdsMain->Next();
   data->cdsMain->Prior();
   return done;
+}
+
+void TfrmDouble::RebindQueryForm() {
+  TfrmSingle::RebindQueryForm();
+  TdmDouble* data = DoubleData();
+  if (!FQueryDialog || !data) return;
+  FQueryDialog->SetBodySource(data->cdsBody1, data->ServerValue("D11_TABLE"), data->DetailJoin,
+                              data->DetailSelectFields, data->BodyKeyFields);
 }
 
 bool TfrmDouble::DoCancel(bool AskFirst) {

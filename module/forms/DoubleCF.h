@@ -105,6 +105,7 @@ class TfrmDouble : public TfrmSingle {
   void pgHeadChange(TObject* Sender) override;
   TField* FieldOfTable(const AnsiString& TableCode, const AnsiString& FieldName) override;
   void UpdateBatchMenu() override;
+  void RebindQueryForm() override;
   void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order) override;
   bool BodyPagesVisible() const override { return pgBody && pgBody->Visible(); }
   bool BodyOnBrowsePage() const override { return false; }

@@ -2,6 +2,7 @@
 
 #include "module/data/knlBase.h"
 #include "module/environment/LibStrs.h"
+#include "module/query/QmQBE.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/StrUtils.h"
 #include "platform/ui/DBCtrls.h"
@@ -546,22 +547,55 @@ bool TfrmSingle::DoDelete(bool AskFirst) {
   return deleted;
 }
 
+TQBEForm* TfrmSingle::QueryDialog() {
+  if (!FQueryDialog) {
+    FQueryDialog = TForm::Create<TQBEForm>(this);
+    FQueryDialog->DateFormat = FDateFormat;
+    FQueryDialog->DateSeparator = FDateSeparator;
+    FQueryDialog->DatabaseName = Broker->FDatabase;
+    FQueryDialog->FieldKindOf = [this](TField* Field) {
+      auto* data = dynamic_cast<VudIvarida*>(DataModule);
+      if (!data) return TQueryFieldKind::Plain;
+      if (Field->OnGetText == MakeEvent<&VudIvarida::DateFieldGetText>(data)) return TQueryFieldKind::Date;
+      if (Field->OnGetText == MakeEvent<&VudIvarida::YMFieldGetText>(data)) return TQueryFieldKind::YearMonth;
+      if (Field->OnGetText == MakeEvent<&VudIvarida::YearFieldGetText>(data)) return TQueryFieldKind::Year;
+      return TQueryFieldKind::Plain;
+    };
+    RebindQueryForm();
+  }
+  return FQueryDialog;
+}
+
+void TfrmSingle::RebindQueryForm() {
+  TdmSingle* data = SingleData();
+  if (!FQueryDialog || !data) return;
+  FQueryDialog->SetHeadSource(data->cdsMain, data->ServerValue("M11_TABLE"), FSQLType != 0, data->SelectFields,
+                              data->ServerValue("M11_KEY"));
+}
+
 bool TfrmSingle::DoQuery() {
   TdmSingle* data = SingleData();
   bool done = false;
-  if (data && QueryForm) {
+  if (data) {
     AnsiString where, order;
-    if (QueryForm(where, order)) {
+    TQBEForm* dialog = QueryForm ? nullptr : QueryDialog();
+    if (dialog && FSQLType == 0) {
+      AnsiString top;
+      Broker->GetSystemParam("SYS151", top);
+      dialog->SetTopRow(StrToIntDef(Trim(top), 0));
+    }
+    if (dialog ? dialog->Execute(where, order) : QueryForm(where, order)) {
+      const AnsiString lastWhere = LastWhere, lastOrder = LastOrder;
       try {
         TBusyCursor busy;
-        if (FSQLType == 0 && data->AppServer.IsDispatch()) {
-          AnsiString top;
-          Broker->GetSystemParam("SYS151", top);
-          data->AppServer.Invoke("SetTopRow", StrToIntDef(Trim(top), 0));
-        }
+        if (dialog && FSQLType == 0 && data->AppServer.IsDispatch())
+          data->AppServer.Invoke("SetTopRow", dialog->GetTopRow());
         AnsiString adjusted;
         AdjustCondition(where, adjusted);
         OpenWithCondition(data->cdsMain, adjusted, order);
+        // The open logs what the server answered and leaves the heads
+        // closed: a refused condition is a failed query, not an empty one.
+        if (!data->cdsMain->Active()) throw Exception(GB("服务器无法执行此查询条件。"));
         SetEditStateValue(esBrowse);
         done = true;
       } catch (const EAbort&) {
@@ -569,12 +603,27 @@ bool TfrmSingle::DoQuery() {
       } catch (const std::exception& e) {
         ErrorBox(ToDisplayText(AnsiString(e.what())), Caption());
         Ask("W", "000001");
+        ReopenAfterFailedQuery(lastWhere, lastOrder);
       }
     }
   }
   pgHead->SetActivePage(tbsBrowse);
   if (gdHead->CanFocus()) gdHead->SetFocus();
   return done;
+}
+
+void TfrmSingle::ReopenAfterFailedQuery(const AnsiString& Where, const AnsiString& Order) {
+  // A condition the server refused leaves the records of the last query in
+  // place rather than an empty form.
+  TdmSingle* data = SingleData();
+  if (!data || data->cdsMain->Active()) return;
+  try {
+    OpenWithCondition(data->cdsMain, Where, Order);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    WriteAlertLog("Class SingleCF-query", e.what(), "D");
+  }
 }
 
 bool TfrmSingle::DoSave() {

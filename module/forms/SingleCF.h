@@ -16,6 +16,7 @@
 #include "platform/ui/ExtCtrls.h"
 
 class TStringList;
+class TQBEForm;
 
 class TfrmSingle : public TfrmBase {
   VEL_PUBLISHED
@@ -55,8 +56,8 @@ class TfrmSingle : public TfrmBase {
   TWinControl* FFocusGridOnEdit = nullptr;
   bool FImportFinished = false;
   bool FPreview = false;
-  // The query form's run: answers false when cancelled (a form without one
-  // queries nothing).
+  // A program's own query form in place of the query dialog: answers false
+  // when cancelled.
   std::function<bool(AnsiString& Where, AnsiString& Order)> QueryForm;
 
   TdmSingle* SingleData() const { return dynamic_cast<TdmSingle*>(DataModule); }
@@ -77,7 +78,7 @@ class TfrmSingle : public TfrmBase {
   virtual TField* FieldOfQualifiedName(const AnsiString& Name);
   virtual void ApplyColourFilter() {}
   virtual void ColourConditionClick(TObject* Item) { (void)Item; }
-  virtual void RebindQueryForm() {}
+  virtual void RebindQueryForm();
   virtual bool AddWithKey(const Variant& Values);
   virtual bool EditWithKey(const Variant& Values);
   virtual void FollowLink(TwwDBGrid* Grid, TDataSet* DataSet) { (void)Grid, (void)DataSet; }
@@ -106,6 +107,10 @@ class TfrmSingle : public TfrmBase {
   bool HeadOnBrowsePage() const override;
   bool HeadRowSelected() const override;
 
+  // The query dialog, made on first use and kept for the form's life.
+  TQBEForm* QueryDialog();
+  // After a refused query: the last query's records again.
+  void ReopenAfterFailedQuery(const AnsiString& Where, const AnsiString& Order);
   // The record key: the head key values joined by "||".
   AnsiString RecordKey() const;
   // A condition comparing every head key field (qualified by the table
@@ -151,5 +156,6 @@ class TfrmSingle : public TfrmBase {
   TTabSheet* AddPage(TPageControl* Control, const char* Name, const char* Caption);
   TPopupMenu* AddPopup(const char* Name);
   TTabSheet* FPageBeforeChange = nullptr;
+  TQBEForm* FQueryDialog = nullptr;
   bool FKeyFieldsEdited = false;
 };

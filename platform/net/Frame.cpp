@@ -69,6 +69,16 @@ void TFrameDecoder::Feed(std::string_view bytes) {
   CheckHeader();
 }
 
+bool TFrameDecoder::HasFrame() const {
+  return Pending() >= kFrameHeaderSize && Pending() - kFrameHeaderSize >= ReadLength(FBuffer.data() + FStart) &&
+         ReadLength(FBuffer.data() + FStart) <= FMaxFrame;
+}
+
+void TFrameDecoder::SetMaxFrame(uint32_t maxFrame) {
+  FMaxFrame = maxFrame;
+  CheckHeader();
+}
+
 std::optional<std::string> TFrameDecoder::Next() {
   if (Pending() < kFrameHeaderSize) return std::nullopt;
   CheckHeader();

@@ -21,8 +21,14 @@ class TFrameDecoder {
   void Feed(std::string_view bytes);
   // The next complete frame's payload, if one has arrived.
   std::optional<std::string> Next();
-  // Bytes received that do not yet form a complete frame.
+  // Bytes received and not yet taken by Next.
   size_t Pending() const { return FBuffer.size() - FStart; }
+  // Whether Next would answer a frame.
+  bool HasFrame() const;
+  // A new limit for the frames still to come (a peer that has identified
+  // itself may send more than one that has not). Raises EWireError when the
+  // frame already announced passes it.
+  void SetMaxFrame(uint32_t maxFrame);
 
  private:
   void CheckHeader() const;

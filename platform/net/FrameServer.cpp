@@ -18,27 +18,52 @@
 
 TConnectionHandler::~TConnectionHandler() = default;
 
-using TClock = std::chrono::steady_clock;
-
 struct TFrameServer::TConnection {
   int Fd = -1;
   std::unique_ptr<TConnectionHandler> Handler;
   TFrameDecoder Decoder;
-  bool Busy = false;  // a worker owns the connection
-  bool Dead = false;  // to be closed by the I/O thread
-  TClock::time_point LastActive = TClock::now();
+  bool Busy = false;        // a worker owns the handler
+  bool Dead = false;        // to be closed by the I/O thread once no worker owns it
+  bool Identified = false;  // the handler accepted the peer's greeting
+  size_t Counted = 0;       // partial-frame bytes counted in FBuffered
+  std::string Outbox;       // the reply not yet taken by the peer
+  size_t Sent = 0;
+  TClock::time_point Opened = TClock::now();
+  TClock::time_point LastRequest = Opened;   // the last complete request answered
+  TClock::time_point FrameStarted = Opened;  // the first byte of the partial frame
+  TClock::time_point LastWrite = Opened;
+  TClock::time_point HoldUntil = Opened;
 
   TConnection(int fd, std::unique_ptr<TConnectionHandler> handler, uint32_t maxFrame)
       : Fd(fd), Handler(std::move(handler)), Decoder(maxFrame) {}
   ~TConnection() {
     if (Fd >= 0) ::close(Fd);
   }
+  bool Sending() const { return Sent < Outbox.size(); }
 };
+
+namespace {
+
+std::string PeerAddress(const sockaddr_storage& a) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (a.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
+  else if (a.ss_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
+  return text;
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - then).count();
+}
+
+}  // namespace
 
 TFrameServer::TFrameServer(TServerOptions options, THandlerFactory factory, TErrorReply errorReply)
     : FOptions(std::move(options)), FFactory(std::move(factory)), FErrorReply(std::move(errorReply)) {
   if (FOptions.Workers < 1) FOptions.Workers = 1;
   if (FOptions.MaxConnections < 1) FOptions.MaxConnections = 1;
+  FOptions.MaxGreetingFrame = std::min(FOptions.MaxGreetingFrame, FOptions.MaxFrame);
 }
 
 TFrameServer::~TFrameServer() { Stop(); }
@@ -46,6 +71,11 @@ TFrameServer::~TFrameServer() { Stop(); }
 size_t TFrameServer::ConnectionCount() const {
   std::lock_guard<std::mutex> guard(FLock);
   return FConnections.size();
+}
+
+size_t TFrameServer::BufferedBytes() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FBuffered;
 }
 
 void TFrameServer::Start() {
@@ -89,6 +119,7 @@ void TFrameServer::Stop() {
   Wake();
   FQueueReady.notify_all();
   if (FIo.joinable()) FIo.join();
+  // Workers finish what is queued before they leave.
   for (std::thread& t : FWorkers) t.join();
   FWorkers.clear();
   {
@@ -97,7 +128,14 @@ void TFrameServer::Stop() {
   }
   {
     std::lock_guard<std::mutex> guard(FLock);
+    // The replies of the last requests, for peers that read them.
+    for (auto& [fd, c] : FConnections)
+      if (c->Sending()) try {
+          WriteAll(fd, std::string_view(c->Outbox).substr(c->Sent), 200);
+        } catch (const EWireError&) {
+        }
     FConnections.clear();
+    FBuffered = 0;
   }
   ::close(FListen);
   ::close(FWake[0]);
@@ -111,17 +149,31 @@ void TFrameServer::Wake() {
 }
 
 void TFrameServer::RefuseAndClose(int fd, std::string_view reason) {
-  try {
-    WriteFrame(fd, FErrorReply(reason), 1000);
-  } catch (...) {
-    // The peer may already be gone; it is closed either way.
-  }
+  // One attempt: a new socket's send buffer takes a short error whole.
+  std::string frame = EncodeFrame(FErrorReply(reason));
+  (void)!::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   ::close(fd);
+}
+
+void TFrameServer::Refuse(TConnection& c, std::string_view reason) {
+  // Called with FLock held for a connection no worker owns. What the peer has
+  // not read of an earlier reply is lost with the connection anyway.
+  std::string frame = EncodeFrame(FErrorReply(reason));
+  (void)!::send(c.Fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  c.Dead = true;
+}
+
+void TFrameServer::Account(TConnection& c) {
+  size_t now = c.Dead ? 0 : c.Decoder.Pending();
+  FBuffered = FBuffered - c.Counted + now;
+  c.Counted = now;
 }
 
 void TFrameServer::Accept() {
   for (;;) {
-    int fd = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    sockaddr_storage from{};
+    socklen_t length = sizeof from;
+    int fd = ::accept4(FListen, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;  // EAGAIN or a transient error: poll again
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -131,22 +183,29 @@ void TFrameServer::Accept() {
       RefuseAndClose(fd, "Server busy: too many connections");
       continue;
     }
-    FConnections[fd] = std::make_shared<TConnection>(fd, FFactory(), FOptions.MaxFrame);
+    auto handler = FFactory(PeerAddress(from));
+    bool identified = handler->Identified();
+    auto c = std::make_shared<TConnection>(fd, std::move(handler),
+                                           identified ? FOptions.MaxFrame : FOptions.MaxGreetingFrame);
+    c->Identified = identified;
+    FConnections[fd] = std::move(c);
   }
 }
 
 void TFrameServer::Dispatch(const TConnectionPtr& c) {
-  // Called with FLock held and the connection not busy.
+  // Called with FLock held for a live connection no worker owns whose last
+  // reply has gone.
   std::optional<std::string> frame;
   try {
     frame = c->Decoder.Next();
-  } catch (const EWireError&) {
-    c->Dead = true;
+  } catch (const EWireError& e) {
+    Refuse(*c, e.Message());
     return;
   }
   if (!frame) return;
+  if (c->Decoder.Pending() > 0) c->FrameStarted = TClock::now();
+  Account(*c);
   c->Busy = true;
-  c->LastActive = TClock::now();
   {
     std::lock_guard<std::mutex> q(FQueueLock);
     FQueue.emplace_back(c, std::move(*frame));
@@ -154,35 +213,69 @@ void TFrameServer::Dispatch(const TConnectionPtr& c) {
   FQueueReady.notify_one();
 }
 
-void TFrameServer::ReadFrom(const TConnectionPtr& c) {
+void TFrameServer::ReadFrom(TConnection& c) {
+  // Reads until one whole request is buffered: a peer cannot queue more.
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::recv(c->Fd, buffer, sizeof buffer, 0);
-    if (n > 0) {
-      try {
-        c->Decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-      } catch (const EWireError& e) {
-        // Oversized frame: say why, then drop the connection; the rest of
-        // the stream cannot be framed any more.
-        try {
-          WriteFrame(c->Fd, FErrorReply(e.Message()), 1000);
-        } catch (...) {
-        }
-        c->Dead = true;
-        return;
-      }
-      c->LastActive = TClock::now();
-      if (static_cast<size_t>(n) < sizeof buffer) return;
-      continue;
+  while (!c.Decoder.HasFrame()) {
+    ssize_t n = ::recv(c.Fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) c.Dead = true;
+      return;
     }
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) c->Dead = true;
+    if (FBuffered + static_cast<size_t>(n) > FOptions.MaxBufferedBytes) {
+      Refuse(c, "Server busy: too many bytes arriving at once");
+      return;
+    }
+    if (c.Decoder.Pending() == 0) c.FrameStarted = TClock::now();
+    try {
+      c.Decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    } catch (const EWireError& e) {
+      // Oversized frame: the rest of the stream cannot be framed any more.
+      Refuse(c, e.Message());
+      return;
+    }
+    Account(c);
+    if (static_cast<size_t>(n) < sizeof buffer) return;
+  }
+}
+
+void TFrameServer::WriteTo(TConnection& c) {
+  while (c.Sending()) {
+    ssize_t n = ::send(c.Fd, c.Outbox.data() + c.Sent, c.Outbox.size() - c.Sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) c.Dead = true;
+      return;
+    }
+    c.Sent += static_cast<size_t>(n);
+    c.LastWrite = TClock::now();
+  }
+  c.Outbox.clear();
+  c.Outbox.shrink_to_fit();
+  c.Sent = 0;
+}
+
+void TFrameServer::CheckTimes(TConnection& c, TClock::time_point now) {
+  if (c.Busy || c.Dead) return;
+  if (c.Sending()) {
+    if (now >= c.HoldUntil && MillisecondsSince(std::max(c.LastWrite, c.HoldUntil), now) > FOptions.WriteTimeoutMs)
+      c.Dead = true;  // the peer does not read its replies
     return;
   }
+  if (!c.Identified && MillisecondsSince(c.Opened, now) > FOptions.GreetingTimeoutMs)
+    Refuse(c, "The connection did not identify itself in time");
+  else if (c.Decoder.Pending() > 0 && MillisecondsSince(c.FrameStarted, now) > FOptions.FrameTimeoutMs)
+    Refuse(c, "A request did not arrive whole in time");
+  else if (MillisecondsSince(c.LastRequest, now) > FOptions.IdleTimeoutMs)
+    c.Dead = true;
 }
 
 void TFrameServer::IoLoop() {
   std::vector<pollfd> polls;
   std::vector<TConnectionPtr> polled;
+  int tick = std::clamp(std::min({FOptions.IdleTimeoutMs, FOptions.GreetingTimeoutMs, FOptions.FrameTimeoutMs,
+                                  FOptions.WriteTimeoutMs}) / 4,
+                        10, 250);
   while (!FStopping) {
     polls.clear();
     polled.clear();
@@ -193,24 +286,28 @@ void TFrameServer::IoLoop() {
       auto now = TClock::now();
       for (auto it = FConnections.begin(); it != FConnections.end();) {
         TConnectionPtr& c = it->second;
-        if (!c->Busy) {
-          Dispatch(c);  // a request may already wait in the buffer
-          auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - c->LastActive).count();
-          if (!c->Busy && idle > FOptions.IdleTimeoutMs) c->Dead = true;
-        }
+        if (!c->Busy && !c->Dead && !c->Sending()) Dispatch(c);
+        CheckTimes(*c, now);
         if (c->Dead && !c->Busy) {
+          Account(*c);
           it = FConnections.erase(it);
           continue;
         }
-        if (!c->Busy) {
-          polls.push_back({c->Fd, POLLIN, 0});
-          polled.push_back(c);
+        if (c->Dead) {  // its worker's end wakes the loop; a hung-up socket would only spin it
+          ++it;
+          continue;
         }
+        // A peer that hangs up is noticed even while its request runs or its
+        // reply waits; its next request is read only after both.
+        short events = POLLRDHUP;
+        if (!c->Busy && !c->Sending()) events |= POLLIN;
+        if (c->Sending() && now >= c->HoldUntil) events |= POLLOUT;
+        polls.push_back({c->Fd, events, 0});
+        polled.push_back(c);
         ++it;
       }
     }
-    int timeout = std::min(1000, std::max(10, FOptions.IdleTimeoutMs / 4));
-    int rc = ::poll(polls.data(), polls.size(), timeout);
+    int rc = ::poll(polls.data(), polls.size(), tick);
     if (rc <= 0) continue;
     if (polls[1].revents) {
       char drain[256];
@@ -220,10 +317,17 @@ void TFrameServer::IoLoop() {
     if (polls[0].revents & POLLIN) Accept();
     std::lock_guard<std::mutex> guard(FLock);
     for (size_t i = 2; i < polls.size(); ++i) {
-      if (!polls[i].revents) continue;
-      const TConnectionPtr& c = polled[i - 2];
-      if (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
-      if (!c->Dead) Dispatch(c);
+      short revents = polls[i].revents;
+      if (!revents) continue;
+      TConnection& c = *polled[i - 2];
+      if (revents & POLLOUT) WriteTo(c);
+      if ((revents & POLLIN) && !c.Dead) ReadFrom(c);
+      if (revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+        // Gone: whatever its request runs is no longer wanted.
+        c.Dead = true;
+        if (c.Busy) c.Handler->Cancel();
+      }
+      if (!c.Busy && !c.Dead && !c.Sending()) Dispatch(polled[i - 2]);
     }
   }
 }
@@ -239,18 +343,28 @@ void TFrameServer::WorkerLoop() {
       FQueue.pop_front();
     }
     TConnection& c = *job.first;
-    bool ok = true;
+    std::string reply = c.Handler->Handle(job.second);
+    job.second.clear();
+    std::string frame;
     try {
-      std::string reply = c.Handler->Handle(job.second);
-      WriteFrame(c.Fd, reply, FOptions.WriteTimeoutMs);
-    } catch (...) {
-      ok = false;  // the peer does not read its replies: drop it
+      frame = EncodeFrame(reply);
+    } catch (const EWireError& e) {
+      frame = EncodeFrame(FErrorReply(e.Message()));
     }
+    bool identified = c.Handler->Identified();
+    int hold = c.Handler->HoldReplyMs();
     {
       std::lock_guard<std::mutex> guard(FLock);
+      auto now = TClock::now();
+      c.Outbox = std::move(frame);
+      c.Sent = 0;
+      c.LastRequest = c.LastWrite = now;
+      c.HoldUntil = now + std::chrono::milliseconds(std::max(0, hold));
+      if (identified && !c.Identified) {
+        c.Identified = true;
+        c.Decoder.SetMaxFrame(FOptions.MaxFrame);
+      }
       c.Busy = false;
-      c.LastActive = TClock::now();
-      if (!ok) c.Dead = true;
     }
     Wake();
   }

@@ -63,7 +63,20 @@ TReply Call(TObjectClient& client, const TRequest& request) {
   return reply;
 }
 
+std::mutex gTicketLock;
+std::string gTicket;
+
 }  // namespace
+
+std::string ProcessLoginTicket() {
+  std::lock_guard<std::mutex> guard(gTicketLock);
+  return gTicket;
+}
+
+void SetProcessLoginTicket(std::string ticket) {
+  std::lock_guard<std::mutex> guard(gTicketLock);
+  gTicket = std::move(ticket);
+}
 
 std::shared_ptr<TObjectClient> TObjectClient::Connect(const std::string& address, uint16_t port,
                                                       TClientOptions options) {
@@ -72,6 +85,7 @@ std::shared_ptr<TObjectClient> TObjectClient::Connect(const std::string& address
   TRequest hello;
   hello.Kind = TRequestKind::Hello;
   hello.Text = client->FOptions.Secret;
+  hello.Ticket = client->FOptions.Ticket;
   Call(*client, hello);
   return client;
 }

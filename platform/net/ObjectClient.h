@@ -18,8 +18,14 @@
 #include "platform/net/Frame.h"
 #include "platform/net/ServerAddress.h"
 
+// The login ticket the application server signed for this process's user
+// (empty before a sign-in over TCP); every new connection presents it.
+std::string ProcessLoginTicket();
+void SetProcessLoginTicket(std::string ticket);
+
 struct TClientOptions {
   std::string Secret;
+  std::string Ticket = ProcessLoginTicket();
   int ConnectTimeoutMs = 10000;
   int CallTimeoutMs = 300000;  // a long apply or fetch-all still answers
   uint32_t MaxFrame = kDefaultMaxFrame;

@@ -1,5 +1,6 @@
 #include "platform/net/ObjectHost.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/net/Protocol.h"
@@ -9,24 +10,75 @@ TObjectHost::TObjectHost(TFactory factory, std::string secret, TWireLimits limit
 
 TObjectHost::~TObjectHost() = default;
 
+TGreetingFailures& TGreetingFailures::Instance() {
+  static TGreetingFailures failures;
+  return failures;
+}
+
+int TGreetingFailures::DelayMs(const std::string& peer) const {
+  std::lock_guard<std::mutex> guard(FLock);
+  auto it = FFailures.find(peer);
+  int failures = it == FFailures.end() ? 0 : it->second;
+  // The first two mistakes are free; then a quarter second more per
+  // failure, up to three seconds.
+  if (failures < 2) return 0;
+  return std::min(3000, (failures - 1) * 250);
+}
+
+void TGreetingFailures::Fail(const std::string& peer) {
+  std::lock_guard<std::mutex> guard(FLock);
+  // Many addresses cannot grow the table without bound: past a size it
+  // starts over, which costs a guesser at most the delay built up.
+  if (FFailures.size() >= 65536 && !FFailures.count(peer)) FFailures.clear();
+  ++FFailures[peer];
+}
+
+void TGreetingFailures::Succeed(const std::string& peer) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FFailures.erase(peer);
+}
+
+void TGreetingFailures::Reset() {
+  std::lock_guard<std::mutex> guard(FLock);
+  FFailures.clear();
+}
+
 bool SecretsEqual(std::string_view a, std::string_view b) {
   unsigned char diff = a.size() == b.size() ? 0 : 1;
   for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
   return diff == 0;
 }
 
+std::string TObjectHost::Greet(const TRequest& hello) {
+  TGreetingFailures& failures = TGreetingFailures::Instance();
+  FHoldMs = failures.DelayMs(FPeer);
+  std::string refusal;
+  if (!FSecret.empty() && !SecretsEqual(hello.Text, FSecret)) refusal = "Access denied: wrong connection secret";
+  else if (FTicketCheck) refusal = FTicketCheck(hello.Ticket);
+  if (!refusal.empty()) {
+    failures.Fail(FPeer);
+    return EncodeErrorReply(refusal);
+  }
+  failures.Succeed(FPeer);
+  FGreeted = true;
+  return EncodeReply(TReply{});
+}
+
 std::string TObjectHost::Handle(std::string_view payload) {
+  FHoldMs = 0;
   try {
+    // Before the hello nothing but its kind is read: a stranger's frame
+    // costs no decoding.
+    if (!FGreeted && PeekRequestKind(payload) != TRequestKind::Hello)
+      return EncodeErrorReply("Access denied: the connection did not identify itself");
     TRequest request = DecodeRequest(payload, FLimits);
     TReply reply;
     switch (request.Kind) {
       case TRequestKind::Hello:
-        if (!FSecret.empty() && !SecretsEqual(request.Text, FSecret))
-          return EncodeErrorReply("Access denied: wrong connection secret");
-        FGreeted = true;
-        return EncodeReply(reply);
+        // A second hello could swap the login the objects were made for.
+        if (FGreeted) return EncodeErrorReply("The connection has identified itself already");
+        return Greet(request);
       case TRequestKind::Create: {
-        if (!FGreeted) return EncodeErrorReply("Access denied: the connection did not identify itself");
         if (FObjects.size() >= FMaxObjects) return EncodeErrorReply("Too many objects on one connection");
         TAutoRef<TAutoObject> object(FFactory(request.Text));
         if (!object) return EncodeErrorReply("Invalid class string");
@@ -36,7 +88,6 @@ std::string TObjectHost::Handle(std::string_view payload) {
         return EncodeReply(reply);
       }
       case TRequestKind::Invoke: {
-        if (!FGreeted) return EncodeErrorReply("Access denied: the connection did not identify itself");
         auto it = FObjects.find(request.ObjectId);
         if (it == FObjects.end()) return EncodeErrorReply("Unknown object");
         // By-reference arguments are handed to the callee as references to

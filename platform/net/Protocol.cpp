@@ -16,6 +16,9 @@ std::string EncodeRequest(const TRequest& request) {
   w.U8(static_cast<uint8_t>(request.Kind));
   switch (request.Kind) {
     case TRequestKind::Hello:
+      w.Bytes(request.Text);
+      w.Bytes(request.Ticket);
+      break;
     case TRequestKind::Create:
       w.Bytes(request.Text);
       break;
@@ -43,8 +46,12 @@ TRequest DecodeRequest(std::string_view payload, TWireLimits limits) {
   uint8_t kind = r.U8();
   switch (kind) {
     case static_cast<uint8_t>(TRequestKind::Hello):
+      request.Kind = TRequestKind::Hello;
+      request.Text = r.Bytes();
+      if (!r.AtEnd()) request.Ticket = r.Bytes();
+      break;
     case static_cast<uint8_t>(TRequestKind::Create):
-      request.Kind = static_cast<TRequestKind>(kind);
+      request.Kind = TRequestKind::Create;
       request.Text = r.Bytes();
       break;
     case static_cast<uint8_t>(TRequestKind::Invoke): {
@@ -71,6 +78,15 @@ TRequest DecodeRequest(std::string_view payload, TWireLimits limits) {
   }
   r.ExpectEnd();
   return request;
+}
+
+TRequestKind PeekRequestKind(std::string_view payload) {
+  TWireReader r(payload);
+  CheckVersion(r);
+  uint8_t kind = r.U8();
+  if (kind < static_cast<uint8_t>(TRequestKind::Hello) || kind > static_cast<uint8_t>(TRequestKind::Release))
+    throw EWireError("Malformed message: unknown request kind");
+  return static_cast<TRequestKind>(kind);
 }
 
 std::string EncodeReply(const TReply& reply) {

@@ -3,7 +3,8 @@
 // Every request is answered by exactly one reply, in order.
 //
 // Request: version, kind, then per kind
-//   Hello   secret (bytes)
+//   Hello   secret (bytes), then the login ticket (bytes) the peer presents,
+//           which older peers leave out
 //   Create  ProgID (bytes)                          -> result: object id
 //   Invoke  object id, member, invoke kind, args (each a by-ref flag and a value)
 //   Release object id
@@ -28,6 +29,7 @@ struct TRequest {
   uint32_t InvokeKind = 0;
   std::vector<Variant> Args;
   std::vector<bool> ByRef;
+  std::string Ticket;  // Hello: the login ticket presented, or empty
 };
 
 struct TReply {
@@ -40,6 +42,10 @@ struct TReply {
 std::string EncodeRequest(const TRequest& request);
 // Raises EWireError for a malformed request.
 TRequest DecodeRequest(std::string_view payload, TWireLimits limits = {});
+// The kind of a request, read from its first bytes only: what a peer that
+// has not said hello sends is refused before the rest is decoded. Raises
+// EWireError for a malformed start.
+TRequestKind PeekRequestKind(std::string_view payload);
 std::string EncodeReply(const TReply& reply);
 TReply DecodeReply(std::string_view payload, TWireLimits limits = {});
 // A reply that carries only an error text.

@@ -427,6 +427,7 @@ void TToolButton::ApplyTexts() {
 }
 
 void TToolButton::SetImageIndex(int index) {
+  if (index == FImageIndex) return;
   FImageIndex = index;
   UpdateButton();
 }
@@ -711,11 +712,17 @@ void TStatusBar::RebuildPanels() {
     } else {
       TStatusPanel* panel = FPanels->Items(static_cast<int>(i));
       label->setText(QtText(panel->Text()));
-      label->setAlignment(Qt::AlignVCenter | (panel->Alignment() == taRightJustify ? Qt::AlignRight
-                                              : panel->Alignment() == taCenter       ? Qt::AlignHCenter
-                                                                                     : Qt::AlignLeft));
-      label->setFrameStyle(panel->Bevel() == pbNone ? QFrame::NoFrame
-                                                    : QFrame::Panel | (panel->Bevel() == pbRaised ? QFrame::Raised : QFrame::Sunken));
+      // A panel's text changes on every record; the settings that relayout
+      // the label are applied only when they differ.
+      const Qt::Alignment alignment =
+          Qt::AlignVCenter | (panel->Alignment() == taRightJustify ? Qt::AlignRight
+                              : panel->Alignment() == taCenter       ? Qt::AlignHCenter
+                                                                     : Qt::AlignLeft);
+      if (label->alignment() != alignment) label->setAlignment(alignment);
+      const int frame = panel->Bevel() == pbNone
+                            ? int(QFrame::NoFrame)
+                            : int(QFrame::Panel) | (panel->Bevel() == pbRaised ? int(QFrame::Raised) : int(QFrame::Sunken));
+      if (label->frameStyle() != frame) label->setFrameStyle(frame);
       // The last panel reaches the right edge.
       int width = i + 1 == needed ? std::max(panel->Width(), FWidth - x) : panel->Width();
       label->setGeometry(x, 0, width, FHeight);

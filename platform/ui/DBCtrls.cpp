@@ -1,5 +1,6 @@
 #include "platform/ui/DBCtrls.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 #include "platform/ui/QtBridge.h"
@@ -68,7 +69,21 @@ const TClassInfo& TDBEdit::StaticClassInfo() {
   return info;
 }
 
+// Shows an edit's put-off text when its widget becomes visible.
+class TShowWatcher : public QObject {
+ public:
+  TShowWatcher(TDBEdit* edit, QObject* parent) : QObject(parent), FEdit(edit) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && FEdit->FTextStale) FEdit->EnsureTextCurrent();
+    return false;
+  }
+
+ private:
+  TDBEdit* FEdit;
+};
+
 TDBEdit::TDBEdit(TComponent* owner) : TEdit(owner) {
+  Widget()->installEventFilter(new TShowWatcher(this, Widget()));
   FDataLink.Control = this;
   FDataLink.OnDataChange = MakeEvent<&TDBEdit::DataChange>(this);
   FDataLink.OnUpdateData = MakeEvent<&TDBEdit::UpdateData>(this);
@@ -93,6 +108,7 @@ void TDBEdit::SetReadOnly(bool value) {
 }
 
 AnsiString TDBEdit::EditText() const {
+  EnsureTextCurrent();
   auto* edit = static_cast<QLineEdit*>(Widget());
   if (edit->inputMask().isEmpty()) return Text();
   return AnsiText(edit->displayText());
@@ -101,6 +117,7 @@ AnsiString TDBEdit::EditText() const {
 void TDBEdit::ApplyFieldText(bool editing) {
   auto* edit = static_cast<QLineEdit*>(Widget());
   TField* field = Field();
+  FTextStale = false;
   FShowing = true;
   AnsiString mask = editing && field ? QtInputMask(field->EditMask()) : AnsiString();
   edit->setInputMask(QtText(mask));
@@ -117,7 +134,15 @@ void TDBEdit::ApplyFieldText(bool editing) {
 
 void TDBEdit::DataChange(TObject*) {
   if (!Widget()) return;
+  if (!Widget()->isVisible() && !Focused()) {
+    FTextStale = true;
+    return;
+  }
   ApplyFieldText(Focused());
+}
+
+void TDBEdit::EnsureTextCurrent() const {
+  if (FTextStale) const_cast<TDBEdit*>(this)->ApplyFieldText(Focused());
 }
 
 void TDBEdit::EditingChange(TObject*) {

@@ -61,12 +61,17 @@ class TDBEdit : public TEdit {
   void EditingChange(TObject* sender);
   bool FocusFromLink(TObject* sender);
   void UserEdited();
+  void EnsureTextCurrent() const override;
 
  private:
+  friend class TShowWatcher;
   void ApplyFieldText(bool editing);
   TControlDataLink FDataLink;
   bool FReadOnly = false;
   bool FShowing = false;
+  // The field changed while the edit could not be seen (a hidden page):
+  // its text is laid out when it shows or is read, not on every scroll.
+  bool FTextStale = false;
 };
 
 // A radio group whose chosen item stands for a field value: Values holds the

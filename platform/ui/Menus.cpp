@@ -217,11 +217,15 @@ void TMenuItem::SetRadioItem(bool value) {
 }
 
 void TMenuItem::SetEnabled(bool enabled) {
+  // Forms set their commands on every record change: only a change reaches
+  // the widget.
+  if (enabled == FEnabled) return;
   FEnabled = enabled;
   ApplyAction();
 }
 
 void TMenuItem::SetVisible(bool visible) {
+  if (visible == FVisible) return;
   FVisible = visible;
   ApplyAction();
 }

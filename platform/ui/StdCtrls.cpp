@@ -222,6 +222,7 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
 TEdit::~TEdit() { delete FSetShown; }
 
 AnsiString TEdit::Text() const {
+  EnsureTextCurrent();
   QString shown = static_cast<QLineEdit*>(Widget())->text();
   if (FSetShown && shown == *FSetShown) return FSetBytes;
   return AnsiText(shown);

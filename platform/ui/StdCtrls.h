@@ -93,6 +93,8 @@ class TEdit : public TWinControl {
   void CaptureTexts() override;
   void ApplyTexts() override;
   void ApplyColor() override;
+  // Brings a text whose showing was put off up to date before it is read.
+  virtual void EnsureTextCurrent() const {}
 
  private:
   AnsiString FText;  // valid only while the code page changes

@@ -378,7 +378,13 @@ void TwwDBGrid::SelectFirstEditableColumn() {
 
 int TwwDBGrid::TitleHeight() const {
   if (!FOptions.Contains(dgTitles)) return 0;
-  return std::max(FRowHeight, ::TextHeight(*FTitleFont, "Wg") + 4);
+  // Measuring text lays it out: the height is measured again only when the
+  // title font changed, not for every row position asked while scrolling.
+  if (FTitleTextHeight < 0 || !FTitleFont->SameAs(FMeasuredTitleFont)) {
+    FMeasuredTitleFont.Assign(FTitleFont.get());
+    FTitleTextHeight = ::TextHeight(*FTitleFont, "Wg");
+  }
+  return std::max(FRowHeight, FTitleTextHeight + 4);
 }
 
 int TwwDBGrid::IndicatorWidth() const { return FOptions.Contains(dgIndicator) ? 11 : 0; }

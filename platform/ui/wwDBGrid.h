@@ -263,6 +263,9 @@ class TwwDBGrid : public TWinControl {
   int FFixedCols = 0;
   TColor FTitleColor = clBtnFace;
   std::unique_ptr<TFont> FTitleFont;
+  // The title font as last measured and its text height (-1: not yet).
+  mutable TFont FMeasuredTitleFont;
+  mutable int FTitleTextHeight = -1;
   TImageList* FTitleImageList = nullptr;
   int FRowHeight = 18;
   int FGridLineWidth = 1;

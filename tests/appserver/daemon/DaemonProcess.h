@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "../server/TestDatabase.h"
+#include "appserver/LoginTicket.h"
+#include "platform/net/ObjectClient.h"
 
 extern char** environ;
 
@@ -48,6 +50,16 @@ inline uint16_t FreePort() {
   return ntohs(a.sin_port);
 }
 
+// The ticket key of the test installations; a client of their daemons
+// presents a ticket signed with it, as a password login would have handed out.
+inline constexpr const char* kTicketKey = "daemon test ticket key";
+
+inline TClientOptions TicketFor(const char* user) {
+  TClientOptions options;
+  options.Ticket = SignLoginTicket({user, "DEMO", static_cast<int64_t>(time(nullptr)) + 3600}, kTicketKey);
+  return options;
+}
+
 class TInstallation {
  public:
   // The shipped settings with the port (and address) this test uses, and
@@ -57,6 +69,7 @@ class TInstallation {
     std::string settings = ReadFile(std::string(VELMORA_DEPLOY_DIR) + "/VelmoraS.ini");
     settings = Replace(settings, "ServerPort=21100", "ServerPort=" + std::to_string(FPort));
     settings = Replace(settings, "ComputerName=127.0.0.1", "ComputerName=" + address);
+    settings = Replace(settings, "TicketKey=", std::string("TicketKey=") + kTicketKey);
     for (const auto& [from, to] : lines) settings = Replace(settings, from, to);
     WriteFile(FFolder.File("VelmoraS.ini"), settings);
     WriteFile(FFolder.File("registry.ini"),

@@ -36,14 +36,14 @@ TEST_F(Daemon, ServesTheDemoInstallationAndStopsOnSigterm) {
   ASSERT_NE(ReadUntil(out, "listening", seen).find("listening on 127.0.0.1:" + std::to_string(FPort)), std::string::npos) << seen;
 
   {
-    Variant app = CreateRemoteObject("127.0.0.1", FPort, "AppSv01S.Class1");
+    Variant app = CreateRemoteObject("127.0.0.1", FPort, "AppSv01S.Class1", TicketFor("QM"));
     EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
     EXPECT_NE(VarToStr(app.Invoke("SvrData")).find("M11_TABLE=INVMB"), std::string::npos);
     TDispatchProviderServer providers(app);
     int32_t recs = 0;
     TDataPacket packet = DecodePacket(providers.GetRecords("pvdMain", 40, recs, kGetRecordsReset));
     EXPECT_EQ(packet.Rows.Rows.size(), 20u);
-    Variant services = CreateRemoteObject("127.0.0.1", FPort, "ServicesS.Class1");
+    Variant services = CreateRemoteObject("127.0.0.1", FPort, "ServicesS.Class1", TicketFor("QM"));
     EXPECT_EQ(services.Invoke("Connect", VarArrayOf({"QM", "DEMO", "DEMO"})).AsInteger(), 0);
   }
   EXPECT_EQ(Check(), 0);

@@ -40,7 +40,7 @@ class TwoDaemons : public ::testing::Test {
 
   TServerAddress Address(int i) const { return {"127.0.0.1", FInstallations[i].FPort}; }
   Variant Login(const std::vector<TServerAddress>& servers, const char* user) {
-    Variant app = CreateRemoteObject(servers, "AppSv01S.Class1");
+    Variant app = CreateRemoteObject(servers, "AppSv01S.Class1", TicketFor(user));
     EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false})).AsInteger(), 0);
     return app;
   }
@@ -102,7 +102,10 @@ TEST_F(TwoDaemons, ShareOneDatabaseAndStandInForEachOther) {
   connection.SetPort(Address(0).Port);
   connection.SetServerName("AppSv01S.Class1");
   connection.SetAlternateServers({Address(1)});
+  // It presents the ticket of its process's login.
+  SetProcessLoginTicket(TicketFor("QM").Ticket);
   connection.Open();
+  SetProcessLoginTicket("");
   ASSERT_TRUE(connection.Connected());
   EXPECT_EQ(connection.AppServer().Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
 }

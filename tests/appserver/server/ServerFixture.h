@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.h"
+#include <ctime>
+
 #include "appserver/AppServer.h"
+#include "appserver/LoginTicket.h"
 #include "appserver/ObjectServer.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/Provider.h"
@@ -39,6 +42,8 @@ class TServerFixture : public ::testing::TestWithParam<TServerCase> {
     if (GetParam().Transport == TTransport::Tcp) {
       TObjectServerOptions options;
       options.Database = FConfig;
+      options.TicketKey = kTicketKey;
+      Configure(options.Network);
       FServer = MakeObjectServer(options);
       FServer->Start();
     }
@@ -46,14 +51,24 @@ class TServerFixture : public ::testing::TestWithParam<TServerCase> {
   virtual int ItemCount() const { return 100; }
   // Settings of the server under test beyond the database.
   virtual void Configure(TServerConfig&) {}
+  virtual void Configure(TServerOptions&) {}
 
-  Variant Create(const char* progId) {
+  // The signing key of the TCP server under test.
+  static constexpr const char* kTicketKey = "test ticket key";
+  // The ticket a password login of user would have handed out.
+  static std::string Ticket(const char* user) {
+    return SignLoginTicket({user, "DEMO", static_cast<int64_t>(std::time(nullptr)) + 3600}, kTicketKey);
+  }
+  // A server object; over TCP its connection presents user's ticket.
+  Variant Create(const char* progId, const char* user = "QM") {
     if (GetParam().Transport == TTransport::InProcess) return Variant(CreateServerObject(progId, FConfig));
-    return CreateRemoteObject("127.0.0.1", FServer->Port(), progId);
+    TClientOptions options;
+    options.Ticket = Ticket(user);
+    return CreateRemoteObject("127.0.0.1", FServer->Port(), progId, options);
   }
   // An application server logged in as user for AMLM01.
   Variant Login(const char* user = "QM") {
-    Variant server = Create("AppSv01S.Class1");
+    Variant server = Create("AppSv01S.Class1", user);
     EXPECT_EQ(server.Invoke("Connect", VarArrayOf({"AMLM01", user, "DEMO", "DEMO", true, false})).AsInteger(), 0);
     return server;
   }

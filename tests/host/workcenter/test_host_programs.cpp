@@ -197,6 +197,8 @@ TEST_F(HostPrograms, ExecWorkAnswersWhatHappened) {
   EXPECT_EQ(orNoController, ExecWork("QM", "DEMO", "NOCTL01", 2));
   EXPECT_EQ(orNoRight, ExecWork("BUYER", "DEMO", "TSTW01", 2));   // another user's target
   EXPECT_EQ(orNoRight, ExecWork("QM", "OTHER", "TSTW01", 2));
+  EXPECT_EQ(orDone, ExecWork("QM", "DEMO", "AMLM01", 2));
+  CloseLast();
   EXPECT_EQ(orOtherError, ExecWork("QM", "DEMO", "TSTW01", 5));
   EXPECT_TRUE(Center->Programs().Running().empty());
 }

@@ -166,6 +166,51 @@ TEST_F(Amlm01Data, TheSupplierMustExistAndBeApproved) {
   EXPECT_TRUE(Line("MH002C")->AsString().empty());
 }
 
+// The validator's row is the supplier master's as the server defines it: a
+// row too short to hold a status has none, and is never read past its end.
+TEST_F(Amlm01Data, ASupplierRowOfAnyLengthIsReadOnlyWhereItHasValues) {
+  auto* validator = new TTestService("Validator");
+  Variant row;
+  validator->Record("CheckValue", [&row](TVariantArgs a) {
+    a[4].Deref() = row;
+    return Variant(true);
+  });
+  Edit();
+  Broker->FValidator = Variant(static_cast<TAutoObject*>(validator));
+  Program->cdsBody1->Append();
+  // A row of count values "v1", "v2", ..., the thirteenth being status.
+  auto values = [](int count, const char* status) {
+    Variant row = VarArrayCreate({0, count - 1});
+    for (int i = 1; i <= count; ++i) row[i - 1] = Variant(i == 13 ? AnsiString(status) : "v" + std::to_string(i));
+    return row;
+  };
+  struct Case {
+    const char* Name;
+    Variant Row;
+    const char* ShortName;  // nullptr: refused
+  } cases[] = {
+      {"no values", values(0, ""), ""},
+      {"the short name alone", values(1, ""), "v1"},
+      {"twelve values, no status", values(12, ""), "v1"},
+      {"thirteen values, approved", values(13, "1"), "v1"},
+      {"blocked", values(13, "3"), nullptr},
+      {"a longer row, blocked", values(20, "3"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    row = c.Row;
+    Line("MH002C")->SetAsString("before");
+    if (!c.ShortName) {
+      EXPECT_EQ(Refused([&] { Line("MH002")->SetAsString("V0001"); }), "E100174");
+      EXPECT_EQ(Line("MH002C")->AsString(), "before");
+      continue;
+    }
+    Line("MH002")->SetAsString("V0001");
+    EXPECT_EQ(Line("MH002C")->AsString(), *c.ShortName ? AnsiString(c.ShortName) : AnsiString("before"));
+    Line("MH002")->SetAsString("");
+  }
+}
+
 #if VELMORA_OLDER_HOST
 TEST_F(Amlm01Data, TheOlderHostWarnsOfASuspendedSupplierAndTakesIt) {
   Edit();

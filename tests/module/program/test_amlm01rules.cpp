@@ -94,6 +94,8 @@ TEST_F(Amlm01Rules, ANewLineIsApprovedAndDatedAndTheApprovalBoxDatesAndLocksIt) 
       {"tick the approval", [&] { tick("MH004"); }, {{"MH004", "Y"}, {"MH008", Today}, {"MH009", Today}}, false},
       {"the main source ticks again", [&] { tick("MH005"); }, {{"MH005", "Y"}}, false},
   };
+  // Editing starts in the lines.
+  EXPECT_EQ(Form->gdBody1, Form->ActiveControl());
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Name);
     step.Action();

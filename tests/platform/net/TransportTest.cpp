@@ -63,7 +63,7 @@ class Transport : public ::testing::Test {
  protected:
   void StartServer(TServerOptions options, std::string secret = "") {
     FServer = std::make_unique<TFrameServer>(
-        options, [secret] { return std::make_unique<THostHandler>(secret); },
+        options, [secret](const std::string&) { return std::make_unique<THostHandler>(secret); },
         [](std::string_view why) { return EncodeErrorReply(why); });
     FServer->Start();
   }

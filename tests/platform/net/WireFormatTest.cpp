@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/Frame.h"
+#include "platform/net/ObjectHost.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/WireFormat.h"
 
@@ -127,6 +128,75 @@ TEST(Protocol, MalformedRequestsAreErrors) {
   std::string badFlag = valid;
   badFlag[valid.size() - 7] = 5;  // the by-ref flag of the one argument
   EXPECT_THROW(DecodeRequest(badFlag), EWireError);
+}
+
+TEST(Protocol, HostileRequestsAreRefusedBeforeAllocating) {
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  std::string version(1, char(kWireVersion));
+  auto kind = [&](TRequestKind k) { return version + std::string(1, char(k)); };
+  std::string arrayTag{char(varVariant), char(varArray >> 8)};
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep += arrayTag + "\x01" + le32(0) + le32(1);
+  std::string invoke = kind(TRequestKind::Invoke) + le32(1) + le32(1) + "M" + le32(kInvokeMethod);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  };
+  const TCase cases[] = {
+      {"secret longer than the frame", kind(TRequestKind::Hello) + le32(0xFFFFFFF0u)},
+      {"ticket longer than the frame", kind(TRequestKind::Hello) + le32(0) + le32(0x7FFFFFFFu) + "t"},
+      {"member name longer than the frame", kind(TRequestKind::Invoke) + le32(1) + le32(0xFFFFFFFFu)},
+      {"argument count of four billion", invoke + le32(0xFFFFFFFFu)},
+      {"one argument more than allowed", invoke + le32(65)},
+      {"argument nested twenty deep", invoke + le32(1) + "\x00" + deep + std::string{char(varInteger), 0} + le32(1)},
+      {"argument array of two billion elements", invoke + le32(1) + "\x00" + arrayTag + "\x01" + le32(0) + le32(0x7FFFFFFFu)},
+      {"unknown kind", version + "\x09"},
+      {"kind zero", version + std::string(1, '\0')},
+  };
+  for (const TCase& c : cases) EXPECT_THROW(DecodeRequest(c.Bytes), EWireError) << c.Name;
+  for (const char* bytes : {"", "\x01", "\x63\x01", "\x01\x00", "\x01\x05"})
+    EXPECT_THROW(PeekRequestKind(bytes), EWireError) << "peek of " << std::string_view(bytes).size() << " bytes";
+  EXPECT_EQ(PeekRequestKind(invoke + le32(0xFFFFFFFFu)), TRequestKind::Invoke);
+}
+
+TEST(Frames, HostileAnnouncementsAreRefusedFromTheHeader) {
+  TFrameDecoder greeting(64 << 10);
+  EXPECT_THROW(greeting.Feed(std::string("\xFF\xFF\xFF\xFF", 4)), EWireError);
+  // A frame announced within the identified limit stops a lowered one.
+  TFrameDecoder identified(1 << 20);
+  identified.Feed(EncodeFrame(std::string(100000, 'x')).substr(0, 10));
+  EXPECT_FALSE(identified.HasFrame());
+  EXPECT_THROW(identified.SetMaxFrame(64 << 10), EWireError);
+  TFrameDecoder raised(16);
+  raised.Feed(EncodeFrame("0123456789"));
+  raised.SetMaxFrame(1 << 20);
+  EXPECT_TRUE(raised.HasFrame());
+  EXPECT_EQ(raised.Next(), "0123456789");
+}
+
+TEST(ObjectHost, AStrangerGetsNothingDecodedAndWrongSecretsAreAnsweredLater) {
+  TGreetingFailures::Instance().Reset();
+  TObjectHost host([](std::string_view) -> TAutoObject* { return nullptr; }, "s3cret");
+  host.SetPeer("192.0.2.1");
+  // A call before the hello whose arguments would not decode is refused for
+  // what it is, not for its arguments.
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  std::string hostile = std::string{char(kWireVersion), char(TRequestKind::Invoke)} + le32(1) + le32(0xFFFFFFFFu);
+  TReply refused = DecodeReply(host.Handle(hostile));
+  EXPECT_NE(refused.Error.find("did not identify itself"), std::string::npos) << refused.Error;
+
+  std::vector<int> holds;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FALSE(DecodeReply(host.Handle(EncodeRequest(TRequest{TRequestKind::Hello, "guess"}))).Ok);
+    holds.push_back(host.HoldReplyMs());
+  }
+  EXPECT_EQ(holds[0], 0);
+  EXPECT_GT(holds[3], holds[2]);
+  EXPECT_GT(holds[2], 0);
+  EXPECT_TRUE(DecodeReply(host.Handle(EncodeRequest(TRequest{TRequestKind::Hello, "s3cret"}))).Ok);
+  EXPECT_EQ(TGreetingFailures::Instance().DelayMs("192.0.2.1"), 0);
+  // A second hello cannot swap the login the connection was made for.
+  EXPECT_FALSE(DecodeReply(host.Handle(EncodeRequest(TRequest{TRequestKind::Hello, "s3cret"}))).Ok);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// Login tickets: after a password login over TCP the server signs who
+// logged in (user, company) and until when; the client's later connections
+// present the ticket, and a session on them may log in only as that user of
+// that company. The signature is an HMAC-SHA-256 under the server's ticket
+// key, so a client can neither make nor alter a ticket, and any daemon with
+// the same key accepts it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct TLoginTicket {
+  std::string User;
+  std::string Company;
+  int64_t Expires = 0;  // seconds since the epoch
+};
+
+// How long a ticket stays valid: a working day and then some.
+constexpr int64_t kTicketLifetimeSeconds = 16 * 60 * 60;
+
+// The key tickets are signed with: the configured one; else one derived from
+// the shared secret (so daemons sharing a secret accept each other's
+// tickets); else a random key of this process.
+std::string TicketKey(const std::string& configured, const std::string& secret);
+
+// "payload.signature", both in hexadecimal; the payload is user, company and
+// expiry separated by line feeds.
+std::string SignLoginTicket(const TLoginTicket& ticket, const std::string& key);
+// The ticket, when its signature is the key's and it has not expired at now;
+// nothing for anything else.
+std::optional<TLoginTicket> VerifyLoginTicket(std::string_view text, const std::string& key, int64_t now);

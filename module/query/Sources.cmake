@@ -1,0 +1,4 @@
+list(APPEND MODULE_SOURCES
+  query/QmSearch.cpp
+  query/QmQBE.cpp
+)

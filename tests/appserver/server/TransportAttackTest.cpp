@@ -1,0 +1,304 @@
+// Attacks on the daemon's transport, on loopback against both databases: a
+// client that leaves while its statement runs, one that never reads its
+// replies, trickling senders, frames too large before the greeting, partial
+// frames on many connections, forged tickets. The server has one worker, so
+// anything that held it would keep the next login waiting; after each attack
+// the server answers a new login within a second and nothing was written.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "ServerFixture.h"
+#include "platform/net/ObjectHost.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/SocketConnection.h"
+#include "platform/sys/Exceptions.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A peer speaking the transport by hand: it sends what it likes and reads
+// only when told.
+class TRawPeer {
+ public:
+  explicit TRawPeer(uint16_t port, int receiveBuffer = 0) {
+    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A small receive window, so that unread replies back up at the server.
+    if (receiveBuffer > 0) ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  ~TRawPeer() { Close(); }
+  void Close() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+  }
+
+  void Send(const TRequest& request) { WriteFrame(FFd, EncodeRequest(request), 2000); }
+  // False once the server has closed the connection.
+  bool SendBytes(std::string_view bytes) {
+    try {
+      WriteAll(FFd, bytes, 2000);
+      return true;
+    } catch (const EWireError&) {
+      return false;
+    }
+  }
+  TReply Receive() { return DecodeReply(ReadFrame(FFd, 64u << 20, 3000)); }
+  TReply Call(const TRequest& request) {
+    Send(request);
+    return Receive();
+  }
+  // Says hello with ticket, creates progId and connects it with login;
+  // answers the object's id.
+  uint32_t Session(const std::string& ticket, const char* progId, const Variant& login) {
+    TRequest hello{TRequestKind::Hello, ""};
+    hello.Ticket = ticket;
+    EXPECT_TRUE(Call(hello).Ok);
+    TReply created = Call(TRequest{TRequestKind::Create, progId});
+    EXPECT_TRUE(created.Ok) << created.Error;
+    uint32_t id = static_cast<uint32_t>(created.Result.AsInt64());
+    TReply connected = Call(Invoke(id, "Connect", {login}));
+    EXPECT_TRUE(connected.Ok && connected.Result.AsInteger() == 0) << connected.Error;
+    return id;
+  }
+  static TRequest Invoke(uint32_t id, const char* member, std::vector<Variant> args) {
+    TRequest r{TRequestKind::Invoke, member, id, kInvokeMethod, std::move(args), {}};
+    r.ByRef.assign(r.Args.size(), false);
+    return r;
+  }
+  // Whether bytes arrive within the time; nothing is read.
+  bool Readable(std::chrono::milliseconds time) {
+    pollfd p{FFd, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(time.count())) == 1;
+  }
+  // Whether the server closes the connection within the time, reading and
+  // dropping what it sends first.
+  bool ClosedWithin(std::chrono::milliseconds time) {
+    auto end = TClock::now() + time;
+    char buffer[65536];
+    while (TClock::now() < end) {
+      pollfd p{FFd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+  // The first reply's error text, when the server sent one before closing.
+  std::string RefusalBeforeClose() {
+    try {
+      TReply reply = Receive();
+      return reply.Ok ? "" : reply.Error;
+    } catch (const EWireError& e) {
+      return std::string("no reply: ") + e.what();
+    }
+  }
+
+ private:
+  int FFd = -1;
+};
+
+class TransportAttack : public TServerFixture {
+ protected:
+  int ItemCount() const override { return 20; }
+  // Only a cancel stops a statement: its time limit lies beyond the test.
+  void Configure(TServerConfig& config) override { config.Db.StatementTimeoutMs = 120000; }
+  void Configure(TServerOptions& network) override {
+    network.Workers = 1;
+    network.MaxConnections = 8;
+    network.GreetingTimeoutMs = 1500;
+    network.FrameTimeoutMs = 1000;
+    network.MaxBufferedBytes = 256 << 10;
+  }
+  void SetUp() override {
+    TServerFixture::SetUp();
+    TGreetingFailures::Instance().Reset();
+  }
+  uint16_t Port() const { return FServer->Port(); }
+
+  // Every saved value of the items and their lines, as one text.
+  std::string Stored() {
+    auto db = Db();
+    return Scalar(*db, "SELECT count(*) FROM INVMB") + "|" +
+           Scalar(*db, "SELECT " + ListAgg("MB001 || CAST(FLAG AS INTEGER)") + " FROM INVMB") + "|" +
+           Scalar(*db, "SELECT " + ListAgg("MH001 || MH002 || MH003 || MH004 || MH005 || MH006 || CAST(FLAG AS INTEGER)") +
+                           " FROM INVMH");
+  }
+  Variant SimpleSql(const std::string& text, const std::string& fields = "N") {
+    return VarArrayOf({text, fields, "DEMO", "N"});
+  }
+};
+
+TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
+  const std::string before = Stored();
+  const Variant services = VarArrayOf({"QM", "DEMO", "DEMO"});
+  const Variant context = VarArrayOf({"DEMO", "DEMO"});
+  const std::string cartesian = "SELECT count(*) AS N FROM INVMH a, INVMH b, INVMH c, INVMH d, INVMH e, INVMH f";
+  // Some 25 MB of rows: more than the socket buffers of both sides hold.
+  const std::string wide =
+      "SELECT TOP 99000 a.MH001 AS F1, a.MH002 AS F2, a.MH003 AS F3, b.MH001 AS F4, b.MH002 AS F5, b.MH003 AS F6, "
+      "c.MH001 AS F7, c.MH002 AS F8, c.MH003 AS F9, d.MH001 AS F10, d.MH002 AS F11, d.MH003 AS F12 "
+      "FROM INVMH a, INVMH b, INVMH c, INVMH d";
+  const std::string wideFields = "F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12";
+  std::vector<std::unique_ptr<TRawPeer>> held;  // attackers still connected during the check
+
+  struct TAttack {
+    const char* Name;
+    std::function<void()> Run;
+  };
+  const TAttack attacks[] = {
+      {"client leaves during a cartesian join",
+       [&] {
+         TRawPeer peer(Port());
+         uint32_t id = peer.Session(Ticket("QM"), "ServicesS.Class1", services);
+         peer.Send(TRawPeer::Invoke(id, "GETCOUNTER", {Variant("SimpleSql"), SimpleSql(cartesian), context}));
+         std::this_thread::sleep_for(200ms);  // the statement runs
+       }},
+      {"requests whose replies are never read",
+       [&] {
+         auto peer = std::make_unique<TRawPeer>(Port(), 4096);
+         uint32_t id = peer->Session(Ticket("QM"), "ServicesS.Class1", services);
+         TRequest call = TRawPeer::Invoke(id, "GETCOUNTER", {Variant("SimpleSql"), SimpleSql(wide, wideFields), context});
+         peer->Send(call);
+         // The reply has begun to arrive: the rest backs up at the server.
+         EXPECT_TRUE(peer->Readable(30s));
+         peer->Send(call);
+         peer->Send(call);
+         held.push_back(std::move(peer));
+       }},
+      {"silent peers and senders trickling a byte at a time fill every connection",
+       [&] {
+         std::vector<std::unique_ptr<TRawPeer>> trickling, silent;
+         for (int i = 0; i < 4; ++i) {
+           trickling.push_back(std::make_unique<TRawPeer>(Port()));
+           silent.push_back(std::make_unique<TRawPeer>(Port()));
+         }
+         std::string frame = EncodeFrame(EncodeRequest(TRequest{TRequestKind::Hello, std::string(200, 's')}));
+         size_t open = trickling.size();
+         for (size_t at = 0; at < frame.size() && open > 0 && at < 40; ++at) {
+           open = 0;
+           for (auto& p : trickling) open += p->SendBytes(frame.substr(at, 1)) ? 1 : 0;
+           std::this_thread::sleep_for(100ms);
+         }
+         for (auto& p : trickling) EXPECT_TRUE(p->ClosedWithin(3s)) << "a trickling sender kept its connection";
+         for (auto& p : silent) EXPECT_TRUE(p->ClosedWithin(3s)) << "a silent peer kept its connection";
+       }},
+      {"a 60 MB frame before the greeting",
+       [&] {
+         TRawPeer peer(Port());
+         TWireWriter header;
+         header.U32(60u << 20);
+         peer.SendBytes(header.Take() + std::string(1000, 'x'));
+         EXPECT_NE(peer.RefusalBeforeClose().find("larger than the allowed 65536 bytes"), std::string::npos);
+         EXPECT_TRUE(peer.ClosedWithin(2s));
+       }},
+      {"partial frames on many connections",
+       [&] {
+         std::vector<std::unique_ptr<TRawPeer>> peers;
+         TWireWriter header;
+         header.U32(60000);
+         std::string start = header.Take() + std::string(59000, 'x');
+         for (int i = 0; i < 6; ++i) {
+           peers.push_back(std::make_unique<TRawPeer>(Port()));
+           peers.back()->SendBytes(start);
+         }
+         std::this_thread::sleep_for(300ms);
+         EXPECT_LE(FServer->BufferedBytes(), size_t{256} << 10);
+         int refused = 0;
+         for (auto& p : peers) refused += p->ClosedWithin(100ms) ? 1 : 0;
+         EXPECT_GE(refused, 1) << "the bound on buffered bytes was not kept";
+       }},
+      {"missing, forged, altered, expired and other users' tickets",
+       [&] {
+         TClientOptions none;
+         none.Ticket.clear();
+         Variant app = CreateRemoteObject("127.0.0.1", Port(), "AppSv01S.Class1", none);
+         EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 1);
+         Variant host = CreateRemoteObject("127.0.0.1", Port(), "ServicesS.Class1", none);
+         EXPECT_EQ(host.Invoke("Connect", services).AsInteger(), 1);
+         Variant buyer = Create("AppSv01S.Class1", "BUYER");
+         EXPECT_EQ(buyer.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 1);
+
+         std::string altered = Ticket("QM");
+         altered[altered.size() - 1] = altered.back() == '0' ? '1' : '0';
+         const std::string forged[] = {
+             altered,
+             SignLoginTicket({"QM", "DEMO", static_cast<int64_t>(std::time(nullptr)) + 60}, "another key"),
+             SignLoginTicket({"QM", "DEMO", static_cast<int64_t>(std::time(nullptr)) - 1}, kTicketKey),
+             "not a ticket",
+         };
+         for (const std::string& ticket : forged) {
+           TClientOptions options;
+           options.Ticket = ticket;
+           try {
+             CreateRemoteObject("127.0.0.1", Port(), "AppSv01S.Class1", options);
+             ADD_FAILURE() << "accepted: " << ticket;
+           } catch (const EOleError& e) {
+             EXPECT_NE(std::string(e.what()).find("ticket is not valid"), std::string::npos) << e.what();
+           }
+         }
+         // Repeated failures from one address slow its next greetings down.
+         EXPECT_GT(TGreetingFailures::Instance().DelayMs("127.0.0.1"), 0);
+         TGreetingFailures::Instance().Reset();
+       }},
+  };
+  for (const TAttack& attack : attacks) {
+    auto start = TClock::now();
+    attack.Run();
+    EXPECT_LT(TClock::now() - start, 30s) << attack.Name;
+    auto login = TClock::now();
+    Variant fresh = Login("BUYER");
+    EXPECT_LT(TClock::now() - login, 1s) << attack.Name;
+    EXPECT_EQ(Stored(), before) << attack.Name;
+    held.clear();
+  }
+}
+
+// The host's sign-in over TCP: the password login answers a ticket, and the
+// program's connections presenting it log in as that user only.
+TEST_P(TransportAttack, APasswordLoginHandsOutTheTicketOfItsUser) {
+  TClientOptions none;
+  none.Ticket.clear();
+  Variant host = CreateRemoteObject("127.0.0.1", Port(), "ServicesS.Class1", none);
+  EXPECT_THROW(host.Invoke("GetTicket"), EOleError);
+  EXPECT_EQ(host.Invoke("Login", VarArrayOf({"QM", "wrong", "DEMO"})).AsInteger(), 1);
+  ASSERT_EQ(host.Invoke("Login", VarArrayOf({"QM", "demo", "DEMO"})).AsInteger(), 0);
+  TClientOptions signedIn;
+  signedIn.Ticket = VarToStr(host.Invoke("GetTicket"));
+  ASSERT_FALSE(signedIn.Ticket.empty());
+
+  Variant app = CreateRemoteObject("127.0.0.1", Port(), "AppSv01S.Class1", signedIn);
+  EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", "BUYER", "DEMO", "DEMO", true, false})).AsInteger(), 1);
+  EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
+  EXPECT_FALSE(Fetch(app, "pvdMain", 5, kGetRecordsReset).Rows.Rows.empty());
+
+  // A program's socket connection presents the ticket of its process's login.
+  SetProcessLoginTicket(signedIn.Ticket);
+  TSocketConnection connection;
+  connection.SetAddress("127.0.0.1");
+  connection.SetPort(Port());
+  connection.SetServerName("AppSv01S.Class1");
+  connection.Open();
+  SetProcessLoginTicket("");
+  EXPECT_EQ(connection.AppServer().Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TransportAttack,
+                         ::testing::Values(TServerCase{TDbKind::SQLite, TTransport::Tcp},
+                                           TServerCase{TDbKind::PostgreSQL, TTransport::Tcp}),
+                         ServerCaseName);
+
+}  // namespace
