@@ -272,6 +272,27 @@ TEST_F(DataGrid, TypingOpensTheEditorAndMovingOnWritesTheCell) {
   EXPECT_EQ(Table.Items.RecNo(), 2);
 }
 
+TEST_F(DataGrid, TheIndicatorIsTheFirstFixedColumnAndADoubleByteCharacterStartsTyping) {
+  Grid->SetFocus();
+  TUiTester::ProcessEvents();
+  // With the indicator one fixed column is the indicator: the first data
+  // column takes the cursor and typing; without it, it is a fixed column.
+  Grid->SetFixedCols(1);
+  EXPECT_EQ(0, Grid->FixedDataColumns());
+  TUiTester::PressKey(Grid, VK_HOME);
+  EXPECT_EQ(Grid->SelectedField()->FieldName(), "ITEM");
+  TUiTester::TypeText(Grid, GB("物"));
+  EXPECT_TRUE(Grid->EditorMode());
+  TUiTester::TypeText(Grid, GB("料"));
+  TUiTester::PressKey(Grid, VK_DOWN);
+  Table.Items.First();
+  EXPECT_EQ(Table.Items.FieldByName("ITEM")->AsString(), GB("物料"));
+  Grid->SetOptions(Grid->Options() - TwwDBGridOptions{TwwDBGridOption::dgIndicator});
+  EXPECT_EQ(1, Grid->FixedDataColumns());
+  TUiTester::PressKey(Grid, VK_HOME);
+  EXPECT_EQ(Grid->SelectedField()->FieldName(), "NAME");
+}
+
 TEST_F(DataGrid, InsertAndDeleteKeysFollowTheKeyOptions) {
   Grid->SetFocus();
   TUiTester::ProcessEvents();
