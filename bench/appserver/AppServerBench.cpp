@@ -313,7 +313,10 @@ void SessionLoop(Variant app, std::atomic<bool>& stop, std::vector<double>& late
   TDispatchProviderServer providers(app);
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> pick(1, Items());
-  auto slot = TClock::now() + std::chrono::milliseconds(seed % 500);
+  // People do not keep step with each other: each session's rhythm starts at
+  // its own random phase of the pace.
+  std::uniform_real_distribution<double> phase(0.0, pace);
+  auto slot = TClock::now() + std::chrono::microseconds(static_cast<int64_t>(phase(random) * 1e6));
   for (int op = 0; !stop; ++op) {
     if (pace > 0) {
       std::this_thread::sleep_until(slot);
