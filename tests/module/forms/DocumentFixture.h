@@ -18,6 +18,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/sys/CodePages.h"
 #include "platform/ui/UITesting.h"
+#include "tests/host/DemoFolder.h"
 #include "tests/module/forms/DocumentForm.h"
 
 // The demo installation, laid out once per test program; each test starts
@@ -28,7 +29,7 @@ class TDocumentInstallation {
     static TDocumentInstallation installation;
     return installation;
   }
-  std::string File(const std::string& name) const { return FFolder + "/" + name; }
+  std::string File(const std::string& name) const { return FDemo.File(name); }
   void ResetDatabase() const {
     for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(File("demo.db") + suffix);
     std::filesystem::copy_file(File("pristine.db"), File("demo.db"),
@@ -36,25 +37,14 @@ class TDocumentInstallation {
   }
 
  private:
-  TDocumentInstallation() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-forms-XXXXXX").string();
-    FFolder = mkdtemp(pattern.data()) ? pattern : std::string();
-    const std::string command = std::string("bash ") + MAKE_DEMO + " " + BUILD_FOLDER + " " + FFolder + " 40 >/dev/null";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the demo installation could not be laid out";
-    setenv("QMR_REGISTRY", File("registry.ini").c_str(), 1);
-    setenv("QMR_CLASSES", File("classes.conf").c_str(), 1);
-    TClassRegistry::Instance().LoadFile(File("classes.conf"));
+  TDocumentInstallation() : FDemo("velmora-forms", 40) {
     // An item whose code holds a quote, with one line.
-    sqlite3* db = nullptr;
-    if (sqlite3_open(File("demo.db").c_str(), &db) == SQLITE_OK)
-      sqlite3_exec(db,
-                   "INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('A''0000099', 'quoted', 'PCS', 1);"
-                   "INSERT INTO INVMH (MH001, MH002, MH003, MH004, MH005, FLAG) VALUES ('A''0000099', 'V0001', 'Q-1', 'Y', 'N', 1);",
-                   nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    FDemo.Exec(
+        "INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('A''0000099', 'quoted', 'PCS', 1);"
+        "INSERT INTO INVMH (MH001, MH002, MH003, MH004, MH005, FLAG) VALUES ('A''0000099', 'V0001', 'Q-1', 'Y', 'N', 1);");
     std::filesystem::copy_file(File("demo.db"), File("pristine.db"), std::filesystem::copy_options::overwrite_existing);
   }
-  std::string FFolder;
+  TDemoFolder FDemo;
 };
 
 class DocumentFormTest : public ::testing::Test {
