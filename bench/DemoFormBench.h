@@ -90,6 +90,20 @@ struct TRawDocument {
   }
 };
 
+// What a form benchmark keeps for its whole run: the installation and the
+// form it opened, one per program.
+template <typename FormClass>
+struct TFormBenchState {
+  TDemoFormBench Demo;
+  FormClass* Form = nullptr;
+};
+
+template <typename FormClass>
+TFormBenchState<FormClass>& FormBench() {
+  static TFormBenchState<FormClass> state;
+  return state;
+}
+
 // The main of a form benchmark program: the offscreen platform and the
 // simplified system code page, Prepare (which opens the bench's form), the
 // benchmarks with their ratios, then Finish.

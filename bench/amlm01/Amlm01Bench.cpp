@@ -37,15 +37,7 @@ class TfrmAmlm01Bench : public TfrmAmlm01 {
   void SetModuleFileName(const AnsiString&) override {}
 };
 
-struct TBench {
-  TDemoFormBench Demo;
-  TfrmAmlm01* Form = nullptr;
-};
-
-TBench& Bench() {
-  static TBench bench;
-  return bench;
-}
+TFormBenchState<TfrmAmlm01>& Bench() { return FormBench<TfrmAmlm01>(); }
 
 // The items' lines: approved suppliers only (the demo's suppliers whose
 // number ends in 3 or 7 are not), distinct models, no main source.

@@ -25,15 +25,7 @@ constexpr int kChanged = 200;
 constexpr int kWalk = 2000;
 const char* const kBig = "INVMB.MB001='B0000001'";
 
-struct TBench {
-  TDemoFormBench Demo;
-  TfrmDocument* Form = nullptr;
-};
-
-TBench& Bench() {
-  static TBench bench;
-  return bench;
-}
+TFormBenchState<TfrmDocument>& Bench() { return FormBench<TfrmDocument>(); }
 
 // One more item, of kLines lines.
 bool AddBigItem(sqlite3* db) {
