@@ -703,28 +703,27 @@ bool TfrmBase::IsReadOnlyControl(TWinControl* Control) {
   return prop && prop->GetOrd && prop->GetOrd(Control) != 0;
 }
 
+// A read-only control opens no window: the key is swallowed and the
+// handling stops silently.
+void TfrmBase::RefuseKeyOnReadOnly(Word& Key, TWinControl* Control) {
+  if (!IsReadOnlyControl(Control)) return;
+  Key = 0;
+  Abort();
+}
+
 void TfrmBase::DoF2Key(Word& Key, TWinControl* Control) {
   TfrmRozudor::DoF2Key(Key, Control);
-  if (IsReadOnlyControl(Control)) {
-    Key = 0;
-    Abort();
-  }
+  RefuseKeyOnReadOnly(Key, Control);
 }
 
 void TfrmBase::DoF3Key(Word& Key, TWinControl* Control) {
   TfrmRozudor::DoF3Key(Key, Control);
-  if (IsReadOnlyControl(Control)) {
-    Key = 0;
-    Abort();
-  }
+  RefuseKeyOnReadOnly(Key, Control);
 }
 
 void TfrmBase::DoF4Key(Word& Key, TWinControl* Control) {
   TfrmRozudor::DoF4Key(Key, Control);
-  if (IsReadOnlyControl(Control)) {
-    Key = 0;
-    Abort();
-  }
+  RefuseKeyOnReadOnly(Key, Control);
 }
 
 void TfrmBase::DoF11Key(Word& Key, TWinControl* Control) {

@@ -172,6 +172,7 @@ class TfrmBase : public TfrmRozudor {
   TwwDBGrid* FocusedGrid() const;
   // Whether Control's "ReadOnly" property is set.
   static bool IsReadOnlyControl(TWinControl* Control);
+  static void RefuseKeyOnReadOnly(Word& Key, TWinControl* Control);
 
   int FEditState = esBrowse;
 

@@ -1,6 +1,6 @@
 // TfrmAmlm01: the form of the approved-manufacturer program.
 //
-// One inventory item at a time: its header (code, name, specification, unit,
+// One inventory item at a time: its header (code, name, size text, unit,
 // attribute, main supplier) stands read-only above the grid of its approved
 // manufacturers, which the user edits and saves. Item headers are never
 // created or deleted here, so add and delete stay off whatever the rights;

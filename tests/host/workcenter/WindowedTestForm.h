@@ -7,12 +7,12 @@
 // shared test journal ("key:a", "ask", ...).
 #pragma once
 
-#include "module/plugin/HostedForm.h"
+#include "tests/module/plugin/EventHoldingForm.h"
 
 class TForm;
 class TEdit;
 
-class TWindowedTestForm : public THostedForm {
+class TWindowedTestForm : public TEventHoldingForm {
  public:
   TWindowedTestForm();
 
@@ -30,15 +30,6 @@ class TWindowedTestForm : public THostedForm {
   void BringToFront() override;
   intptr_t WindowHandle() override;
 
-  TNotifyEvent OnShow() const override { return FOnShow; }
-  void SetOnShow(TNotifyEvent event) override { FOnShow = event; }
-  TNotifyEvent OnHide() const override { return FOnHide; }
-  void SetOnHide(TNotifyEvent event) override { FOnHide = event; }
-  TNotifyEvent OnDestroy() const override { return FOnDestroy; }
-  void SetOnDestroy(TNotifyEvent event) override { FOnDestroy = event; }
-  TCloseEvent OnClose() const override { return FOnClose; }
-  void SetOnClose(TCloseEvent event) override { FOnClose = event; }
-
  protected:
   ~TWindowedTestForm() override;
 
@@ -53,8 +44,6 @@ class TWindowedTestForm : public THostedForm {
   TEdit* FLine;
   Variant FAppObject;
   TLoginInfo FLogin;
-  TNotifyEvent FOnShow, FOnHide, FOnDestroy;
-  TCloseEvent FOnClose;
   bool FFreeQueued = false;
 };
 

@@ -27,26 +27,17 @@ class CodeConverterTest : public InstallTest {
   std::unique_ptr<TCodePageScope> FCodePage;
 };
 
-Variant Display(const TCodeConverter& c, const Variant& v) {
+// The converter's result-parameter conversions as functions of their input.
+template <void (TCodeConverter::*Convert)(const Variant&, Variant&) const>
+Variant Converted(const TCodeConverter& c, const Variant& v) {
   Variant r;
-  c.ToDisplay(v, r);
+  (c.*Convert)(v, r);
   return r;
 }
-Variant Storage(const TCodeConverter& c, const Variant& v) {
-  Variant r;
-  c.ToStorage(v, r);
-  return r;
-}
-Variant DisplayDB(const TCodeConverter& c, const Variant& v) {
-  Variant r;
-  c.ToDisplayDB(v, r);
-  return r;
-}
-Variant StorageDB(const TCodeConverter& c, const Variant& v) {
-  Variant r;
-  c.ToStorageDB(v, r);
-  return r;
-}
+constexpr auto Display = Converted<&TCodeConverter::ToDisplay>;
+constexpr auto Storage = Converted<&TCodeConverter::ToStorage>;
+constexpr auto DisplayDB = Converted<&TCodeConverter::ToDisplayDB>;
+constexpr auto StorageDB = Converted<&TCodeConverter::ToStorageDB>;
 
 TEST_F(CodeConverterTest, EachCombinationOfCodePagesConvertsTheRightWay) {
   const struct {

@@ -4,12 +4,12 @@
 // notifications, so the order of both can be checked.
 #pragma once
 
-#include "module/plugin/HostedForm.h"
+#include "tests/module/plugin/EventHoldingForm.h"
 #include "tests/module/plugin/TestJournal.h"
 
 class TForm;
 
-class TTestForm : public THostedForm {
+class TTestForm : public TEventHoldingForm {
  public:
   TTestForm();
   ~TTestForm() override;
@@ -44,15 +44,6 @@ class TTestForm : public THostedForm {
   intptr_t WindowHandle() override;
   TForm* Window();
 
-  TNotifyEvent OnShow() const override { return FOnShow; }
-  void SetOnShow(TNotifyEvent event) override { FOnShow = event; }
-  TNotifyEvent OnHide() const override { return FOnHide; }
-  void SetOnHide(TNotifyEvent event) override { FOnHide = event; }
-  TNotifyEvent OnDestroy() const override { return FOnDestroy; }
-  void SetOnDestroy(TNotifyEvent event) override { FOnDestroy = event; }
-  TCloseEvent OnClose() const override { return FOnClose; }
-  void SetOnClose(TCloseEvent event) override { FOnClose = event; }
-
   bool FMinimized = false;
 
  protected:
@@ -68,8 +59,6 @@ class TTestForm : public THostedForm {
 
   bool FVisible = false;
   TLoginInfo FLogin;
-  TNotifyEvent FOnShow, FOnHide, FOnDestroy;
-  TCloseEvent FOnClose;
   TForm* FWindow = nullptr;
   bool FClosingWindow = false;
 };
