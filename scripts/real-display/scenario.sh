@@ -31,3 +31,4 @@ fresh_demo
 start_host
 "$run"
 host_alive || fail "the work center ended at the end of the scenario ($(host_end))"
+check_faults

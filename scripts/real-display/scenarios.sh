@@ -44,10 +44,12 @@ add_line() {
 # its short name, 2 the model, 6-8 the sample, effective and expiry dates,
 # 9 the remark, the last column), going back from the last column with
 # Shift+Tab, so that how Tab treats the read-only short name plays no part.
+# No cell editor may be open (End would move in its text): the scenarios
+# leave every cell they type into with Tab.
 to_column() {
-  local back=$((9 - $1)) i
-  keys End
-  for ((i = 0; i < back; i++)); do keys shift+Tab; done
+  local moves=(End) i
+  for ((i = $1; i < 9; i++)); do moves+=(shift+Tab); done
+  keys "${moves[@]}"
 }
 
 # Answers the one box that is open with its default button, and checks it
@@ -79,6 +81,7 @@ scenario_amlm01_main() {
   keys Tab
   to_column 2
   typed RD-MODEL-1
+  keys Tab
   to_column 7
   typed 20250101
   keys Tab
@@ -95,38 +98,44 @@ scenario_amlm01_main() {
   [ "$(item_lines | grep -v '^V0001|')" = "$before" ] || fail "the other lines of $ITEM changed: $(item_lines | tr '\n' ' ')"
 }
 
+# Replaces what the open cell editor holds (a refused value stays there)
+# and leaves the cell.
+retype() {
+  keys Home shift+End
+  typed "$1"
+  keys Tab
+}
+
 # Wrong values typed on a new line: each gives one error box; after it the
-# cell keeps the focus, the program lives on and nothing is saved.
+# cell keeps the focus and the typed text, the program lives on and nothing
+# is saved.
 scenario_bad_inputs() {
   local before
   before=$(item_lines)
   edit_item
   add_line
-  # An unknown supplier.
+  # An unknown supplier: the typed code is looked up (the demo's SYS055),
+  # the lookup finds nothing and is closed with Esc; the code is refused.
   typed V9999
   keys Tab
+  step unknown-supplier-lookup 10 menu program lookup
+  expect_active lookup "typing an unknown supplier"
+  keys Escape
   dismiss_box unknown-supplier
-  # The refused code is still in the cell's editor: replace it by an
-  # existing line's supplier, then type that line's model.
-  keys BackSpace BackSpace BackSpace BackSpace BackSpace
-  typed V0015
-  keys Tab
+  # An existing line's supplier and model.
+  retype V0015
   to_column 2
   typed M-20
   keys Tab
   dismiss_box duplicate-model
-  keys BackSpace BackSpace BackSpace BackSpace
-  typed RD-DUP-2
-  keys Tab
+  retype RD-DUP-2
   # An impossible expiry date; then, in its place, one before the
   # effective date, which the save refuses.
   to_column 8
   typed 20240230
   keys Tab
   dismiss_box impossible-date
-  keys BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
-  typed 20240101
-  keys Tab
+  retype 20240101
   to_column 7
   typed 20250101
   keys Tab
@@ -220,7 +229,7 @@ scenario_viewer() {
 # the user asks to open a program.
 scenario_noright() {
   sign_in NORIGHT
-  if ! windows_settle 10 menu box; then
+  if ! windows_settle 5 menu box; then
     step menu 10 menu
     open_selected_program
   fi

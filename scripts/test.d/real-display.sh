@@ -50,11 +50,11 @@ for scenario in $scenarios; do
   mkdir -p "$work"
   started=$(now_us)
   timeout --kill-after=10 "$per_scenario_seconds" bash "$here/scenario.sh" "$scenario" "$build" \
-    "$root/template" "$work" "$shots"
+    "$root/template" "$work" "$shots" 2>"$work/scenario.err"
   status=$?
   seconds=$((($(now_us) - started) / 1000000))
   mkdir -p "$shots/logs/$scenario"
-  cp "$work"/steps.log "$work"/host.out "$work"/demo/TesselWorkCenter.log "$shots/logs/$scenario/" 2>/dev/null
+  cp "$work"/steps.log "$work"/scenario.err "$work"/host.out "$work"/demo/TesselWorkCenter.log "$shots/logs/$scenario/" 2>/dev/null
   if [ "$status" -eq 0 ]; then
     echo "real display: PASS $scenario (${seconds}s)"
   else
