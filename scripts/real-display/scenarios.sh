@@ -144,44 +144,69 @@ scenario_bad_inputs() {
   [ "$(item_lines)" = "$before" ] || fail "the lines of $ITEM changed: $(item_lines | tr '\n' ' ')"
 }
 
-# Esc in each pop-up window closes the pop-up alone: the program window
-# stays, asks nothing and keeps editing.
+# Esc in each pop-up window opened while editing closes the pop-up alone:
+# the program window stays, asks nothing and keeps editing. F2 in a cell
+# whose editor is open opens one window.
 scenario_popup_escape() {
-  open_amlm01 QM
-  keys ctrl+n
+  edit_item
+  keys ctrl+Home Home
+  keys F2
+  step lookup 10 menu program lookup
+  expect_active lookup "F2 on a supplier cell"
+  keys Escape
+  step lookup-closed 5 menu program
+  expect_active program "Esc in the lookup window"
+  # Whether the closed pop-up left the cell's editor open or not, Tab
+  # leaves the cell, so End in to_column moves between columns.
+  keys Tab
+  to_column 7
+  keys F2
+  step calendar 10 menu program calendar
+  expect_active calendar "F2 on a date cell"
+  keys Escape
+  step calendar-closed 5 menu program
+  expect_active program "Esc in the calendar"
+  keys Tab
+  to_column 9
+  keys F2
+  step phrase 10 menu program phrase
+  expect_active phrase "F2 on the remark cell"
+  keys Escape
+  step phrase-closed 5 menu program
+  expect_active program "Esc in the phrase window"
   keys F1
-  step help-browsing 10 menu program help
+  step help 10 menu program help
+  expect_active help "F1 while editing"
+  keys Escape
+  step help-closed 5 menu program
+  expect_active program "Esc in the help window"
+  keys Tab
+  # A date being typed, then F2: one calendar, whose choice ends it.
+  to_column 7
+  typed 2025
+  keys F2
+  step calendar-from-editor 10 menu program calendar
+  keys Return
+  step calendar-chosen 5 menu program
+  expect_active program "the calendar's choice"
+  # Still editing: Esc in the program window itself asks whether to discard.
+  keys Escape
+  step discard-question 5 menu program box
+}
+
+# F1 while browsing, then Esc: the help window closes, the program stays;
+# the next Esc reaches the program, which closes while browsing.
+scenario_help_escape() {
+  open_amlm01 QM
+  keys ctrl+n F1
+  step help 10 menu program help
   expect_active help F1
   keys Escape
   step help-closed 5 menu program
   expect_active program "Esc in the help window"
-  keys F7
-  step edit 5 menu program
-  keys ctrl+Home Home
-  keys F2
-  step lookup 10 menu program lookup
   keys Escape
-  step lookup-closed 5 menu program
-  expect_active program "Esc in the lookup window"
-  to_column 7
-  keys F2
-  step calendar 10 menu program calendar
-  keys Escape
-  step calendar-closed 5 menu program
-  expect_active program "Esc in the calendar"
-  to_column 9
-  keys F2
-  step phrase 10 menu program phrase
-  keys Escape
-  step phrase-closed 5 menu program
-  keys F1
-  step help-editing 10 menu program help
-  keys Escape
-  step help-closed-editing 5 menu program
-  expect_active program "Esc in the help window while editing"
-  # Still editing: Esc in the program window asks whether to discard.
-  keys Escape
-  step discard-question 5 menu program box
+  step program-closed 5 menu
+  expect_active menu "Esc in the program window while browsing"
 }
 
 # Closing the program window with unsaved changes asks first; Cancel keeps

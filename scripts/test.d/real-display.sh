@@ -18,7 +18,7 @@ bash scripts/install-deps.sh
 build=$PWD/build/default
 shots=$build/screenshots/real-display
 here=scripts/real-display
-scenarios=${VELMORA_REAL_DISPLAY_SCENARIOS:-amlm01-main bad-inputs popup-escape close-unsaved viewer noright}
+scenarios=${VELMORA_REAL_DISPLAY_SCENARIOS:-amlm01-main bad-inputs popup-escape help-escape close-unsaved viewer noright}
 per_scenario_seconds=120
 
 for needed in host/tessel-workcenter plugins/Amlm01C_current/libAmlm01C.so appserver/velmora-appserver \
