@@ -96,19 +96,35 @@ scenario_amlm01_main() {
   note "lines of $ITEM after the save: $(item_lines | tr '\n' ' ')"
   [ "$added" = "$expected" ] || fail "the saved line is [$added], not [$expected]"
   [ "$(item_lines | grep -v '^V0001|')" = "$before" ] || fail "the other lines of $ITEM changed: $(item_lines | tr '\n' ' ')"
+  # Down on the last line adds a line too.
+  keys F7
+  step edit-again 5 menu program
+  keys ctrl+End Down Home
+  typed V0002
+  keys Tab
+  to_column 2
+  typed RD-MODEL-2
+  keys Tab F12
+  step saved-again 10 menu program
+  [ "$(item_lines | wc -l)" -eq $(($(wc -l <<<"$before") + 2)) ] ||
+    fail "Down on the last line added no line: the lines of $ITEM are $(item_lines | tr '\n' ' ')"
+  added=$(db_value "SELECT MH002, MH003 FROM INVMH WHERE MH001='$ITEM' AND MH002='V0002'")
+  [ "$added" = "V0002|RD-MODEL-2" ] || fail "Down on the last line and typing saved [$added], not [V0002|RD-MODEL-2]"
+  [ "$(item_lines | grep -v '^V000[12]|')" = "$before" ] || fail "the other lines of $ITEM changed: $(item_lines | tr '\n' ' ')"
 }
 
-# Replaces what the open cell editor holds (a refused value stays there)
-# and leaves the cell.
+# Replaces what the open cell editor holds (a refused value stays there),
+# leaves the cell and checks no box follows.
 retype() {
   keys Home shift+End
-  typed "$1"
+  typed "$2"
   keys Tab
+  step "$1" 5 menu program
 }
 
 # Wrong values typed on a new line: each gives one error box; after it the
 # cell keeps the focus and the typed text, the program lives on and nothing
-# is saved.
+# is saved. Mended, the line is saved as typed.
 scenario_bad_inputs() {
   local before
   before=$(item_lines)
@@ -123,25 +139,37 @@ scenario_bad_inputs() {
   keys Escape
   dismiss_box unknown-supplier
   # An existing line's supplier and model.
-  retype V0015
+  retype supplier-retyped V0015
   to_column 2
   typed M-20
   keys Tab
   dismiss_box duplicate-model
-  retype RD-DUP-2
-  # An impossible expiry date; then, in its place, one before the
-  # effective date, which the save refuses.
+  retype model-retyped RD-DUP-2
+  # An impossible expiry date, then an incomplete one.
   to_column 8
   typed 20240230
   keys Tab
   dismiss_box impossible-date
-  retype 20240101
+  retype incomplete-date-typed 2025123
+  dismiss_box incomplete-date
+  # An expiry before the effective date, refused by the save.
+  retype expiry-retyped 20240101
   to_column 7
   typed 20250101
   keys Tab
   keys F12
   dismiss_box expiry-before-effective
   [ "$(item_lines)" = "$before" ] || fail "the lines of $ITEM changed: $(item_lines | tr '\n' ' ')"
+  # Mended and saved: every value typed after a refusal was kept.
+  keys Tab
+  to_column 8
+  typed 20261231
+  keys Tab F12
+  step saved 10 menu program
+  local added expected="V0015|RD-DUP-2|Y|N|20250101|20261231|"
+  added=$(db_value "SELECT MH002, MH003, MH004, MH005, MH008, MH009, MH010 FROM INVMH
+                    WHERE MH001='$ITEM' AND MH003='RD-DUP-2'")
+  [ "$added" = "$expected" ] || fail "the mended line was saved as [$added], not [$expected]"
 }
 
 # Esc in each pop-up window opened while editing closes the pop-up alone:
