@@ -24,6 +24,7 @@ source "$here/scenarios.sh"
 trap stop_host EXIT
 # A time-out of the caller ends the scenario through the EXIT trap.
 trap 'fail "stopped by the time-out of the job"' TERM
+trap 'fail "interrupted"' INT
 
 run="scenario_${SCENARIO//-/_}"
 declare -F "$run" >/dev/null || fail "no scenario $SCENARIO"
