@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The X display of the real-display job: an Xvfb server on the first free
 # display number from 90 upward and the openbox window manager on it.
 # Sourced by scripts/test.d/real-display.sh; every process started here is

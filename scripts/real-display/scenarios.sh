@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The scenarios of the real-display job, one function each (scenario_NAME
 # for the name with "-" written "_"). Each starts with a fresh demo
 # installation and a work center that shows its login window, and works it
@@ -18,6 +19,7 @@ open_amlm01() {
   sign_in "$1"
   step menu 20 menu
   expect_active menu "signing in"
+  expect_frame_on_screen "$(window_of menu)"
   open_selected_program
   step program-open 30 menu program
   expect_active program "opening AMLM01"
@@ -73,6 +75,7 @@ scenario_amlm01_main() {
   keys F2
   step lookup 10 menu program lookup
   expect_active lookup "F2 on the supplier cell"
+  expect_frame_on_screen "$(window_of lookup)"
   typed V0001
   step lookup-filtered 5 menu program lookup
   keys Return

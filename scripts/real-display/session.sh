@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # One scenario of the real-display job: a fresh demo installation, a fresh
 # work center process on the job's X display, the user's keys and clicks
 # through XTEST (xdotool without --window, so they go where the window
@@ -235,15 +236,6 @@ typed() {
   sleep 0.15
 }
 
-# A left click at a point of a window given as fractions of its size.
-click_in() {
-  local id=$1 fx=$2 fy=$3 x y w h
-  read -r x y w h < <(window_geometry "$id")
-  note "click at $((x + w * fx / 100)),$((y + h * fy / 100)) in $(window_title "$id")"
-  xdotool mousemove --sync $((x + w * fx / 100)) $((y + h * fy / 100)) click 1
-  sleep 0.2
-}
-
 # The client area's absolute position and size: "x y width height".
 window_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
@@ -265,8 +257,9 @@ expect_frame_on_screen() {
   local fw=$((w + ${left:-0} + ${right:-0})) fh=$((h + ${top:-0} + ${bottom:-0}))
   note "frame of $(window_title "$id"): ${fx},${fy} ${fw}x${fh} (title bar height ${top:-0})"
   [ "${top:-0}" -gt 0 ] || fault "the window $(window_title "$id") has no title bar"
-  [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le "$sw" ] && [ $((fy + fh)) -le "$sh" ] ||
+  if [ "$fx" -lt 0 ] || [ "$fy" -lt 0 ] || [ $((fx + fw)) -gt "$sw" ] || [ $((fy + fh)) -gt "$sh" ]; then
     fault "the frame of $(window_title "$id") (${fx},${fy} ${fw}x${fh}) is not inside the ${sw}x${sh} screen"
+  fi
 }
 
 # Clicks the close button at the right end of a window's title bar. When
