@@ -53,6 +53,8 @@ fresh_demo() {
 # Starts the work center on the demo installation, as a user starts it:
 # no options, the installation found through the registry file.
 start_host() {
+  # The pointer rests in a corner, where it hovers over no control.
+  xdotool mousemove 1279 1023
   (
     # shellcheck disable=SC1091
     source "$WORK/demo/demo.env"
