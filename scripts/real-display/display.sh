@@ -6,6 +6,8 @@
 
 DISPLAY_XVFB_PID=""
 DISPLAY_WM_PID=""
+SCREEN_WIDTH=1280
+SCREEN_HEIGHT=1024
 
 # Waits until a command succeeds, polling every 0.1 s for at most $1 seconds.
 # Answers whether it succeeded in time.
@@ -26,13 +28,13 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 display_answers() { xdpyinfo -display "$1" >/dev/null 2>&1; }
 window_manager_runs() { xprop -display "$DISPLAY" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
-# Starts Xvfb (1280x1024, 24 bits, no TCP) and openbox; exports DISPLAY.
+# Starts Xvfb (SCREEN_WIDTH x SCREEN_HEIGHT, 24 bits, no TCP) and openbox; exports DISPLAY.
 # Logs go to folder $1.
 display_start() {
   local logs=$1 number
   for number in $(seq 90 140); do
     [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$logs/xvfb.log" 2>&1 &
+    Xvfb ":$number" -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset >"$logs/xvfb.log" 2>&1 &
     DISPLAY_XVFB_PID=$!
     if poll_until 10 display_answers ":$number"; then
       export DISPLAY=":$number"

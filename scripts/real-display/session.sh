@@ -50,11 +50,13 @@ fresh_demo() {
   DB="$WORK/demo/demo.db"
 }
 
+rest_pointer() { xdotool mousemove $((SCREEN_WIDTH - 1)) $((SCREEN_HEIGHT - 1)); }
+
 # Starts the work center on the demo installation, as a user starts it:
 # no options, the installation found through the registry file.
 start_host() {
   # The pointer rests in a corner, where it hovers over no control.
-  xdotool mousemove 1279 1023
+  rest_pointer
   (
     # shellcheck disable=SC1091
     source "$WORK/demo/demo.env"
@@ -251,10 +253,10 @@ frame_extents() {
 
 # The window's frame, title bar included, lies inside the screen.
 expect_frame_on_screen() {
-  local id=$1 x y w h left right top bottom sw sh
+  local id=$1 x y w h left right top bottom
   read -r x y w h < <(window_geometry "$id")
   read -r left right top bottom < <(frame_extents "$id")
-  read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+  local sw=$SCREEN_WIDTH sh=$SCREEN_HEIGHT
   local fx=$((x - ${left:-0})) fy=$((y - ${top:-0}))
   local fw=$((w + ${left:-0} + ${right:-0})) fh=$((h + ${top:-0} + ${bottom:-0}))
   note "frame of $(window_title "$id"): ${fx},${fy} ${fw}x${fh} (title bar height ${top:-0})"
@@ -281,7 +283,7 @@ click_close_button() {
   note "click on the close button at $cx,$cy of $(window_title "$id")"
   xdotool mousemove --sync "$cx" "$cy" click 1
   # The pointer leaves the title bar, so no tooltip stands in the next shot.
-  xdotool mousemove --sync 1270 1010
+  rest_pointer
 }
 
 # Signs in through the login window by typing, as a user does: each field
