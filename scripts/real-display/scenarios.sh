@@ -281,15 +281,19 @@ scenario_viewer() {
   [ "$(item_lines)" = "$before" ] || fail "the lines of $ITEM changed: $(item_lines | tr '\n' ' ')"
 }
 
-# NORIGHT has no program: the work center says so, at the sign-in or when
-# the user asks to open a program.
+# NORIGHT has no program: the work center says so in a box, at the
+# sign-in (before or with its window) or when the user asks to open a program.
 scenario_noright() {
   sign_in NORIGHT
-  if ! windows_settle 5 menu box; then
-    step menu 10 menu
+  if windows_settle 8 menu box; then
+    step no-program-message 1 menu box
+  elif windows_settle 1 box; then
+    step no-program-message 1 box
+  else
+    step menu 5 menu
     open_selected_program
+    step no-program-message 5 menu box
   fi
-  step no-program-message 5 menu box
   keys Return
   step message-answered 5 menu
   expect_active menu "the message was answered"
