@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 TDialogDriver gDriver;
@@ -18,7 +20,13 @@ TDialogDriver SetDialogDriver(TDialogDriver driver) {
 int RunDialog(QDialog& dialog) {
   dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
   if (gDriver) return gDriver(dialog);
-  return dialog.exec();
+  // The window and control that had the keyboard get it back afterwards.
+  QPointer<QWidget> previousWindow = WindowWithKeyboard();
+  QPointer<QWidget> previousFocus = QApplication::focusWidget();
+  if (previousWindow && !previousFocus) previousFocus = previousWindow->focusWidget();
+  int result = dialog.exec();
+  RestoreActiveWindow(previousWindow, previousFocus);
+  return result;
 }
 
 QWidget* OwnerWindow(intptr_t handle) {

@@ -48,7 +48,8 @@ class HostWindows : public THostFixture {
 
 TEST_F(HostWindows, AKeyTypedIntoTheProgramsFormArrivesOnce) {
   EXPECT_TRUE(Form->Visible());
-  TUiTester::TypeText(Line, "a");
+  TUiTester::ClickToFocus(Line);
+  TUiTester::Type("a");
   EXPECT_EQ(1, Count("key:a"));
   EXPECT_EQ("a", Line->Text());
 }
@@ -76,7 +77,8 @@ TEST_F(HostWindows, TheHostsWindowsAreModalToTheProgramsForm) {
 TEST_F(HostWindows, QuittingWithAnUnsavedLineAsksAndCancelKeepsEverything) {
   TMainWindow main(*Center);
   main.show();
-  TUiTester::TypeText(Line, "x");
+  TUiTester::ClickToFocus(Line);
+  TUiTester::Type("x");
   Boxes.Answer = mrCancel;
   EXPECT_FALSE(main.close());
   EXPECT_EQ(1, Count("ask"));
