@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 
+#include "host/WindowPlacement.h"
 #include "platform/ui/Controls.h"
 
 namespace {
@@ -17,8 +19,15 @@ TDialogDriver SetDialogDriver(TDialogDriver driver) {
 
 int RunDialog(QDialog& dialog) {
   dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-  if (gDriver) return gDriver(dialog);
-  return dialog.exec();
+  PrepareWindow(dialog, dialog.parentWidget());
+  QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
+  QPointer<QDialog> guard(&dialog);
+  int result = gDriver ? gDriver(dialog) : dialog.exec();
+  // The window the dialog was opened over gets the keyboard back (the
+  // focused control in it keeps the focus), whatever the platform does.
+  if (guard) guard->hide();
+  if (owner && owner->isVisible() && owner != guard) owner->activateWindow();
+  return guard ? result : static_cast<int>(QDialog::Rejected);
 }
 
 QWidget* OwnerWindow(intptr_t handle) {

@@ -14,7 +14,9 @@ using TDialogDriver = std::function<int(QDialog& dialog)>;
 
 // Installs driver (empty: exec()); answers the previous one.
 TDialogDriver SetDialogDriver(TDialogDriver driver);
-// Shows dialog modally through the installed driver; answers its result.
+// Shows dialog modally through the installed driver, placed on its owner and
+// inside the screen; answers its result (Rejected when the dialog was freed
+// meanwhile, which only a heap-made dialog survives: see TPopup).
 int RunDialog(QDialog& dialog);
 
 // The top-level window of a visual-layer window handle, so that a window

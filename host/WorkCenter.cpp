@@ -4,15 +4,10 @@
 
 #include <filesystem>
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFile>
-#include <QTextBrowser>
 #include <QUrl>
-#include <QVBoxLayout>
 
-#include "host/DialogDriver.h"
 #include "host/F2WindowService.h"
+#include "host/HelpWindow.h"
 #include "host/HostApplication.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/net/ObjectClient.h"
@@ -53,6 +48,7 @@ TWorkCenter::TWorkCenter(TWorkCenterOptions options) : FOptions(std::move(option
   FLog = THostLog(FOptions.LogFile.empty() && !FInstallFolder.empty() ? FInstallFolder + "TesselWorkCenter.log"
                                                                        : FOptions.LogFile);
   ReadClientSettings();
+  FQtTexts = std::make_unique<TQtTexts>(FUICodePage);
   auto log = [this](const std::string& line) { FLog.Write(line); };
   FCatalogue.LoadFile(FInstallFolder + "messages.ini", log);
   if (!FProgramList.LoadFile(FInstallFolder + "programs.ini"))
@@ -63,6 +59,7 @@ TWorkCenter::TWorkCenter(TWorkCenterOptions options) : FOptions(std::move(option
   f2.Log = &FLog;
   FDisplay = std::make_unique<TDisplayText>(FUICodePage, FDBCodePage);
   f2.Display = FDisplay.get();
+  f2.UICodePage = FUICodePage;
   FF2Window = Variant(static_cast<TAutoObject*>(new TF2WindowService(f2)));
 
   THostApplicationContext app;
@@ -226,20 +223,6 @@ void TWorkCenter::ShowError(const std::string& utf8) {
 void TWorkCenter::ShowNotice(const std::string& utf8) { MessageBox(SystemText(utf8), kCaption, MB_OK | MB_ICONINFORMATION); }
 
 void TWorkCenter::ShowHelp(const std::string& file, const std::string& prefix, const std::string& topic) {
-  QDialog window(OwnerWindow(0));
-  window.setWindowTitle(QString::fromUtf8("说明 - %1 %2").arg(QString::fromStdString(prefix), QString::fromStdString(topic)));
-  window.resize(600, 480);
-  auto* layout = new QVBoxLayout(&window);
-  auto* page = new QTextBrowser(&window);
-  QFile html(QString::fromStdString(file));
-  if (!file.empty() && html.open(QIODevice::ReadOnly))
-    page->setHtml(QString::fromUtf8(html.readAll()));
-  else
-    page->setHtml(QString::fromUtf8("<h3>说明主题 %1 / %2</h3><p>此主题尚无说明页。</p>")
-                      .arg(QString::fromStdString(prefix).toHtmlEscaped(), QString::fromStdString(topic).toHtmlEscaped()));
-  layout->addWidget(page);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
-  layout->addWidget(buttons);
-  RunDialog(window);
+  TPopup<THelpWindow> window(OwnerWindow(0), file, prefix, topic);
+  window.Run();
 }

@@ -1,0 +1,77 @@
+#include "host/WindowPlacement.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// A title bar a window manager draws when none is known yet.
+const QMargins kUsualFrame(4, 28, 4, 4);
+// Room beside the title: the window's icon and its three buttons.
+constexpr int kTitleBarButtons = 4 * 28;
+
+QMargins MarginsOf(const QWidget& window) {
+  QRect frame = window.frameGeometry();
+  QRect client = window.geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+bool HasFrame(const QMargins& margins) { return margins.top() > 0; }
+
+QScreen* ScreenOf(const QWidget& window, const QWidget* owner) {
+  if (owner && owner->screen()) return owner->screen();
+  if (window.screen()) return window.screen();
+  return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QMargins FrameMargins(const QWidget& window) {
+  if (window.isVisible() && HasFrame(MarginsOf(window))) return MarginsOf(window);
+  for (QWidget* other : QApplication::topLevelWidgets())
+    if (other != &window && other->isVisible() && HasFrame(MarginsOf(*other))) return MarginsOf(*other);
+  return kUsualFrame;
+}
+
+void FitTitle(QWidget& window) {
+  QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  titleFont.setBold(true);
+  int needed = QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + kTitleBarButtons;
+  window.ensurePolished();
+  QSize size = window.isVisible() || window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+  if (size.width() < needed) window.resize(needed, std::max(size.height(), window.minimumSizeHint().height()));
+}
+
+void PlaceOnScreen(QWidget& window, const QWidget* owner) {
+  QScreen* screen = ScreenOf(window, owner);
+  if (!screen) return;
+  QRect available = screen->availableGeometry();
+  QMargins frame = FrameMargins(window);
+  QSize client = window.isVisible() || window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+  // A window larger than the screen is made to fit where it can shrink.
+  QSize room = available.size().shrunkBy(frame);
+  client = client.boundedTo(room).expandedTo(window.minimumSize());
+  if (client != window.size()) window.resize(client);
+  QSize outer = client.grownBy(frame);
+
+  QRect around = owner && owner->isVisible() ? owner->window()->frameGeometry() : available;
+  QPoint topLeft = around.center() - QPoint(outer.width() / 2, outer.height() / 2);
+  // The right and bottom edges first, so that the title bar (top left)
+  // stays on screen when the window is larger than the screen.
+  topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - outer.width())));
+  topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - outer.height())));
+  // A top-level window's position is its frame's.
+  window.move(topLeft);
+}
+
+void PrepareWindow(QWidget& window, const QWidget* owner) {
+  FitTitle(window);
+  PlaceOnScreen(window, owner);
+}
