@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QWindow>
 
 #include "host/WindowPlacement.h"
 #include "platform/ui/Controls.h"
@@ -17,16 +18,23 @@ TDialogDriver SetDialogDriver(TDialogDriver driver) {
   return previous;
 }
 
-int RunDialog(QDialog& dialog) {
-  dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-  PrepareWindow(dialog, dialog.parentWidget());
-  QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
+int RunDialog(QDialog& dialog, QWidget* owner) {
+  QPointer<QWidget> ownerWindow = owner ? owner->window() : nullptr;
+  dialog.setWindowModality(ownerWindow ? Qt::WindowModal : Qt::ApplicationModal);
+  // The window system's owner: what a window-modal dialog blocks, and what
+  // the window manager keeps it above.
+  if (ownerWindow && ownerWindow->windowHandle()) {
+    dialog.winId();
+    dialog.windowHandle()->setTransientParent(ownerWindow->windowHandle());
+  }
+  PrepareWindow(dialog, ownerWindow);
+  QPointer<QWidget> before = ownerWindow ? ownerWindow.data() : QApplication::activeWindow();
   QPointer<QDialog> guard(&dialog);
   int result = gDriver ? gDriver(dialog) : dialog.exec();
   // The window the dialog was opened over gets the keyboard back (the
   // focused control in it keeps the focus), whatever the platform does.
   if (guard) guard->hide();
-  if (owner && owner->isVisible() && owner != guard) owner->activateWindow();
+  if (before && before->isVisible() && before != guard) before->activateWindow();
   return guard ? result : static_cast<int>(QDialog::Rejected);
 }
 

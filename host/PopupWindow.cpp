@@ -12,7 +12,9 @@ bool IsEscOrEnter(const QEvent* event) {
 
 }  // namespace
 
-THostPopup::THostPopup(QWidget* owner) : QDialog(owner) {}
+THostPopup::THostPopup(QWidget* owner) : QDialog(nullptr), FOwner(owner ? owner->window() : nullptr) {
+  if (FOwner) connect(FOwner, &QObject::destroyed, this, &QDialog::reject);
+}
 
 bool THostPopup::event(QEvent* event) {
   // Claiming the override keeps Esc and Enter away from every shortcut

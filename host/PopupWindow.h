@@ -3,9 +3,12 @@
 // (closes it without an answer) and Enter (its default action): no shortcut
 // of the owner and no key handler behind it sees those keys while it is open.
 //
-// A pop-up lives on the heap as a child of its owner (TPopup): a key or a
-// message that frees the owner while the pop-up runs its own loop frees the
-// pop-up once, through its parent, and the loop ends as cancelled.
+// A pop-up is a window of its own, not a child of its owner's widgets: keys
+// typed into it belong to it alone and never travel up into the owner's
+// controls or form. It is modal to the owner through the window system (the
+// owner is its transient parent). It lives on the heap (TPopup): when the
+// owner goes while the pop-up runs its own loop, the pop-up ends as
+// cancelled and is freed once its loop has returned, never under it.
 #pragma once
 
 #include <QDialog>
@@ -16,13 +19,20 @@
 
 class THostPopup : public QDialog {
  public:
+  // owner: any widget of the window the pop-up is opened over (null: none).
   explicit THostPopup(QWidget* owner);
+
+  // The owner's window; null without one or once it is gone.
+  QWidget* Owner() const { return FOwner; }
 
  protected:
   // Enter: accepts unless the window says otherwise.
   virtual void DefaultAction() { accept(); }
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QPointer<QWidget> FOwner;
 };
 
 // Owns one pop-up of type TWindow made on the heap.
@@ -36,7 +46,7 @@ class TPopup {
   TPopup& operator=(const TPopup&) = delete;
 
   // Shows the window modally; Rejected when it went with its owner.
-  int Run() { return RunDialog(*FWindow); }
+  int Run() { return RunDialog(*FWindow, FWindow->Owner()); }
   // Null once the window went with its owner.
   TWindow* operator->() const { return FWindow.data(); }
   TWindow* Window() const { return FWindow.data(); }

@@ -67,8 +67,9 @@ void PlaceOnScreen(QWidget& window, const QWidget* owner) {
   // stays on screen when the window is larger than the screen.
   topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - outer.width())));
   topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - outer.height())));
-  // A top-level window's position is its frame's.
-  window.move(topLeft);
+  // The client area goes below and beside the frame (the frame itself may
+  // not be known yet, before the window manager has framed the window).
+  window.setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), client));
 }
 
 void PrepareWindow(QWidget& window, const QWidget* owner) {

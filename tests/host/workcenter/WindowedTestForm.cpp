@@ -20,6 +20,8 @@ TWindowedTestForm::TWindowedTestForm() {
   FLine->SetParent(FWindow);
   FLine->SetBounds(10, 10, 280, 24);
   FLine->OnKeyPress = MakeEvent<&TWindowedTestForm::LineKeyPress>(this);
+  FWindow->SetKeyPreview(true);
+  FWindow->OnKeyDown = MakeEvent<&TWindowedTestForm::WindowKeyDown>(this);
   FWindow->OnShow = MakeEvent<&TWindowedTestForm::WindowShow>(this);
   FWindow->OnHide = MakeEvent<&TWindowedTestForm::WindowHide>(this);
   FWindow->OnCloseQuery = MakeEvent<&TWindowedTestForm::WindowCloseQuery>(this);
@@ -50,6 +52,10 @@ void TWindowedTestForm::WindowHide(TObject*) {
 }
 
 void TWindowedTestForm::LineKeyPress(TObject*, char& key) { Journal().push_back(std::string("key:") + key); }
+
+void TWindowedTestForm::WindowKeyDown(TObject*, Word& key, TShiftState) {
+  Journal().push_back("form down:" + std::to_string(key));
+}
 
 void TWindowedTestForm::WindowCloseQuery(TObject*, bool& canClose) {
   if (!FLine->Modified()) return;

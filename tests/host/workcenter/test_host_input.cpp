@@ -171,7 +171,8 @@ TEST_F(HostPopups, APopupWhoseOwnerGoesWhileItIsOpenEndsAsCancelled) {
     QPointer<QWidget> owner = ActiveWindow("owner").release();
     TAtPopup at;
     at.Then([&](THostPopup& popup) {
-      EXPECT_EQ(owner.data(), popup.parentWidget());
+      EXPECT_EQ(owner.data(), popup.Owner());
+      EXPECT_EQ(owner->windowHandle(), popup.windowHandle()->transientParent());
       EXPECT_EQ(Qt::WindowModal, popup.windowModality());
       // The owner goes (a key or a message closed it) while the pop-up runs
       // its own loop: the pop-up goes with it, once.
@@ -214,7 +215,7 @@ TEST_F(HostPopupKeys, EachPopupOwnsEscAndEnterAndBlocksItsProgramsForm) {
       QWidget* formWindow = Form->Widget()->window();
       TAtPopup at;
       at.Then([&](THostPopup& popup) {
-        EXPECT_EQ(formWindow, popup.parentWidget() ? popup.parentWidget()->window() : nullptr);
+        EXPECT_EQ(formWindow, popup.Owner());
         // A key at the form behind is blocked by the pop-up.
         QTest::keyClick(formWindow->windowHandle(), Qt::Key_Z);
         Press(key);
