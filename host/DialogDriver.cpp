@@ -10,6 +10,9 @@
 
 namespace {
 TDialogDriver gDriver;
+// The window given the keyboard back after the last dialog, until the window
+// system says it is active again.
+QPointer<QWidget> gReactivated;
 }
 
 TDialogDriver SetDialogDriver(TDialogDriver driver) {
@@ -34,7 +37,10 @@ int RunDialog(QDialog& dialog, QWidget* owner) {
   // The window the dialog was opened over gets the keyboard back (the
   // focused control in it keeps the focus), whatever the platform does.
   if (guard) guard->hide();
-  if (before && before->isVisible() && before != guard) before->activateWindow();
+  if (before && before->isVisible() && before != guard) {
+    before->activateWindow();
+    gReactivated = before;
+  }
   return guard ? result : static_cast<int>(QDialog::Rejected);
 }
 
@@ -42,5 +48,8 @@ QWidget* OwnerWindow(intptr_t handle) {
   TWinControl* control = handle ? FindControl(handle) : nullptr;
   QWidget* widget = control ? control->Widget() : nullptr;
   if (widget) return widget->window();
-  return QApplication::activeWindow();
+  if (QApplication::activeWindow()) return QApplication::activeWindow();
+  // A request right after a dialog closed, before its owner is active again,
+  // still belongs to that owner.
+  return gReactivated && gReactivated->isVisible() ? gReactivated.data() : nullptr;
 }

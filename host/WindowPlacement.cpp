@@ -31,6 +31,10 @@ QScreen* ScreenOf(const QWidget& window, const QWidget* owner) {
   return QGuiApplication::primaryScreen();
 }
 
+QSize ClientSize(const QWidget& window) {
+  return window.isVisible() || window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+}
+
 }  // namespace
 
 QMargins FrameMargins(const QWidget& window) {
@@ -45,31 +49,48 @@ void FitTitle(QWidget& window) {
   titleFont.setBold(true);
   int needed = QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + kTitleBarButtons;
   window.ensurePolished();
-  QSize size = window.isVisible() || window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+  QSize size = ClientSize(window);
   if (size.width() < needed) window.resize(needed, std::max(size.height(), window.minimumSizeHint().height()));
 }
+
+namespace {
+
+// Puts window's frame at wanted (its top left), moved and shrunk as little
+// as needed to lie inside the available area of screen.
+void FitFrameAt(QWidget& window, QPoint wanted, QSize client, const QMargins& frame, const QRect& available) {
+  // A window larger than the screen is made to fit where it can shrink.
+  client = client.boundedTo(available.size().shrunkBy(frame)).expandedTo(window.minimumSize());
+  QSize outer = client.grownBy(frame);
+  // The right and bottom edges first, so that the title bar (top left)
+  // stays on screen when the window is larger than the screen.
+  wanted.setX(std::max(available.left(), std::min(wanted.x(), available.right() + 1 - outer.width())));
+  wanted.setY(std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - outer.height())));
+  // The client area goes below and beside the frame (the frame itself may
+  // not be known yet, before the window manager has framed the window).
+  window.setGeometry(QRect(wanted + QPoint(frame.left(), frame.top()), client));
+}
+
+}  // namespace
 
 void PlaceOnScreen(QWidget& window, const QWidget* owner) {
   QScreen* screen = ScreenOf(window, owner);
   if (!screen) return;
   QRect available = screen->availableGeometry();
   QMargins frame = FrameMargins(window);
-  QSize client = window.isVisible() || window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
-  // A window larger than the screen is made to fit where it can shrink.
-  QSize room = available.size().shrunkBy(frame);
-  client = client.boundedTo(room).expandedTo(window.minimumSize());
-  if (client != window.size()) window.resize(client);
-  QSize outer = client.grownBy(frame);
-
+  QSize outer = ClientSize(window).grownBy(frame);
   QRect around = owner && owner->isVisible() ? owner->window()->frameGeometry() : available;
-  QPoint topLeft = around.center() - QPoint(outer.width() / 2, outer.height() / 2);
-  // The right and bottom edges first, so that the title bar (top left)
-  // stays on screen when the window is larger than the screen.
-  topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - outer.width())));
-  topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - outer.height())));
-  // The client area goes below and beside the frame (the frame itself may
-  // not be known yet, before the window manager has framed the window).
-  window.setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), client));
+  FitFrameAt(window, around.center() - QPoint(outer.width() / 2, outer.height() / 2), ClientSize(window), frame,
+             available);
+}
+
+void KeepOnScreen(QWidget& window) {
+  QScreen* screen = ScreenOf(window, nullptr);
+  if (!screen) return;
+  QRect available = screen->availableGeometry();
+  QMargins frame = FrameMargins(window);
+  QRect outer = window.geometry().marginsAdded(frame);
+  if (available.contains(outer)) return;
+  FitFrameAt(window, outer.topLeft(), window.size(), frame, available);
 }
 
 void PrepareWindow(QWidget& window, const QWidget* owner) {

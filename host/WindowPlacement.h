@@ -18,6 +18,10 @@ void FitTitle(QWidget& window);
 // than the screen keeps its title bar on screen.
 void PlaceOnScreen(QWidget& window, const QWidget* owner);
 
+// Moves window (shrinking it when it must) only as far as its frame needs to
+// lie inside the available geometry; a window already inside stays put.
+void KeepOnScreen(QWidget& window);
+
 // FitTitle then PlaceOnScreen, for a window about to be shown.
 void PrepareWindow(QWidget& window, const QWidget* owner);
 

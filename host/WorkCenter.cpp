@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include <QUrl>
+#include <QWidget>
 
 #include "host/F2WindowService.h"
 #include "host/HelpWindow.h"
 #include "host/HostApplication.h"
+#include "host/WindowPlacement.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/net/ObjectClient.h"
 #include "platform/sys/CodePages.h"
@@ -16,6 +18,7 @@
 #include "platform/sys/IniFiles.h"
 #include "platform/sys/MessageBoxes.h"
 #include "platform/sys/Registry.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 
@@ -176,7 +179,11 @@ int TWorkCenter::OpenProgram(const std::string& code, int mode, const std::strin
       request.Mode = mode;
       request.Rights = HostRightsBits(program.Rights);
       request.Condition = condition;
-      return FHost->Open(request);
+      int result = FHost->Open(request);
+      // However the program placed its window, its title bar is on screen.
+      TForm* form = result == orDone ? FHost->Running().back()->Form() : nullptr;
+      if (form && form->Widget() && form->Widget()->window()->isVisible()) KeepOnScreen(*form->Widget()->window());
+      return result;
     }
   if (!FProgramList.Find(code)) {
     ShowError("作业 " + code + " 不存在。");
