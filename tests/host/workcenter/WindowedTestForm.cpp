@@ -14,7 +14,8 @@ TWindowedTestForm::TWindowedTestForm() {
   for (int i = 0; i <= 8; ++i) FPermissions.set(i);
   FWindow = TForm::Create<TForm>(nullptr);
   FWindow->SetCaption("TSTW02");
-  FWindow->SetBounds(80, 80, 320, 120);
+  // At the screen's corner, where programs' windows often put themselves.
+  FWindow->SetBounds(0, 0, 320, 120);
   FLine = new TEdit(FWindow);
   FLine->SetName("edLine");
   FLine->SetParent(FWindow);

@@ -227,9 +227,12 @@ TEST_F(HostPopupKeys, EachPopupOwnsEscAndEnterAndBlocksItsProgramsForm) {
       EXPECT_TRUE(Form->Visible());
       EXPECT_TRUE(Journal().empty()) << Journal().front();
       Journal().clear();
-      // The form has the keyboard again.
-      EXPECT_TRUE(QTest::qWaitForWindowActive(formWindow));
+      // The next pop-up follows at once, as a key held down opens it again,
+      // before the window system has made the form active again: it is the
+      // form's all the same.
     }
+  // The form has the keyboard again.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form->Widget()->window()));
 }
 
 }  // namespace
@@ -362,6 +365,17 @@ TEST_F(HostPlacement, EveryHostWindowIsWholeOnTheScreenWithItsTitle) {
   PrepareWindow(login, nullptr);
   login.show();
   ExpectWholeOnScreen(login);
+
+  // A program that puts its window at the screen's corner (the test form
+  // does) gets it moved just enough for its title bar.
+  ASSERT_EQ(orDone, Center->OpenProgram("TSTW02"));
+  QWidget* program = dynamic_cast<TForm*>(FindControl(Center->Programs().Running().back()->Controller->GetHandle()))
+                         ->Widget()
+                         ->window();
+  ExpectWholeOnScreen(*program);
+  EXPECT_EQ(Available().topLeft() + QPoint(FrameMargins(*program).left(), FrameMargins(*program).top()),
+            program->geometry().topLeft());
+  Center->Programs().CloseAll();
 
   // The main window is larger than the small test screen.
   TMainWindow main(*Center);
