@@ -23,7 +23,9 @@ namespace {
 QWidget* Titled(const QString& title, QWidget* body, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(4, 4, 4, 4);
+  // Indented past the menu bar's first item, so that no sliver of the
+  // title shows beside its drop-down menu.
+  layout->setContentsMargins(8, 4, 4, 4);
   layout->addWidget(new QLabel("<b>" + title + "</b>", box));
   body->setParent(box);
   layout->addWidget(body);
