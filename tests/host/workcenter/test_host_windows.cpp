@@ -10,6 +10,7 @@
 #include "host/MessageCentre.h"
 
 #include <QTextBrowser>
+#include <QWindow>
 #include <QUrl>
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -55,11 +56,11 @@ TEST_F(HostWindows, AKeyTypedIntoTheProgramsFormArrivesOnce) {
 }
 
 TEST_F(HostWindows, TheHostsWindowsAreModalToTheProgramsForm) {
-  QWidget* owner = nullptr;
+  QWindow* owner = nullptr;
   bool windowModal = false;
   TDialogScript windows;
   windows.Then([&](QDialog& dialog) {
-    owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    owner = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
     windowModal = dialog.windowModality() == Qt::WindowModal;
     return static_cast<int>(QDialog::Rejected);
   });
@@ -70,7 +71,7 @@ TEST_F(HostWindows, TheHostsWindowsAreModalToTheProgramsForm) {
   request[7] = Variant(static_cast<long long>(Handle));
   request[9] = Variant(false);
   Center->F2Window().Invoke("F2GetData", Variant::ByRef(request));
-  EXPECT_EQ(Form->Widget()->window(), owner);
+  EXPECT_EQ(Form->Widget()->window()->windowHandle(), owner);
   EXPECT_TRUE(windowModal);
 }
 
