@@ -8,7 +8,7 @@
 
 #include "host/Calculator.h"
 
-TCalculatorWindow::TCalculatorWindow(QWidget* owner, const QString& start) : QDialog(owner) {
+TCalculatorWindow::TCalculatorWindow(QWidget* owner, const QString& start) : THostPopup(owner) {
   setWindowTitle(QString::fromUtf8("计算器"));
   auto* layout = new QVBoxLayout(this);
   FLine = new QLineEdit(start, this);
@@ -36,7 +36,6 @@ TCalculatorWindow::TCalculatorWindow(QWidget* owner, const QString& start) : QDi
     });
   }
   layout->addLayout(keys);
-  connect(FLine, &QLineEdit::returnPressed, this, [this] { Confirm(); });
   connect(FLine, &QLineEdit::textEdited, this, [this] { FNote->clear(); });
 }
 

@@ -4,12 +4,12 @@
 // window open with a note under the line.
 #pragma once
 
-#include <QDialog>
+#include "host/PopupWindow.h"
 
 class QLabel;
 class QLineEdit;
 
-class TCalculatorWindow : public QDialog {
+class TCalculatorWindow : public THostPopup {
  public:
   TCalculatorWindow(QWidget* owner, const QString& start);
 
@@ -23,6 +23,9 @@ class TCalculatorWindow : public QDialog {
   void Confirm();
   // The answer once accepted.
   QString Result() const { return FResult; }
+
+ protected:
+  void DefaultAction() override { Confirm(); }
 
  private:
   QLineEdit* FLine;

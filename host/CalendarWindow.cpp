@@ -15,11 +15,13 @@ QDate DateOfStored(const QString& text) {
   return QDate::fromString(text, "yyyyMMdd");
 }
 
-TCalendarWindow::TCalendarWindow(QWidget* owner, QDate start, bool yearsFrom1912)
-    : QDialog(owner), FYearsFrom1912(yearsFrom1912) {
+TCalendarWindow::TCalendarWindow(QWidget* owner, QDate start, bool yearsFrom1912, const QLocale& language)
+    : THostPopup(owner), FYearsFrom1912(yearsFrom1912) {
   setWindowTitle(QString::fromUtf8("日期选择"));
+  setLocale(language);
   auto* layout = new QVBoxLayout(this);
   FCalendar = new QCalendarWidget(this);
+  FCalendar->setLocale(language);
   FCalendar->setGridVisible(true);
   FCalendar->setSelectedDate(start.isValid() ? start : QDate::currentDate());
   layout->addWidget(FCalendar);

@@ -14,8 +14,12 @@ using TDialogDriver = std::function<int(QDialog& dialog)>;
 
 // Installs driver (empty: exec()); answers the previous one.
 TDialogDriver SetDialogDriver(TDialogDriver driver);
-// Shows dialog modally through the installed driver; answers its result.
-int RunDialog(QDialog& dialog);
+// Shows dialog through the installed driver, modal to owner's window (the
+// whole application without an owner), placed on it and inside the screen;
+// answers its result (Rejected when the dialog was freed meanwhile, which
+// only a heap-made dialog survives: see TPopup). The owner's window has the
+// keyboard again afterwards.
+int RunDialog(QDialog& dialog, QWidget* owner);
 
 // The top-level window of a visual-layer window handle, so that a window
 // opened for a program is modal to that program's form; null when the

@@ -9,6 +9,7 @@
 #include "host/DialogDriver.h"
 #include "host/DisplayText.h"
 #include "host/HostLog.h"
+#include "host/InterfaceLanguage.h"
 #include "host/LookupWindow.h"
 #include "host/PhraseWindow.h"
 #include "platform/sys/Exceptions.h"
@@ -52,6 +53,23 @@ Variant RowsAnswer(const std::vector<Variant>& rows) {
   Variant answer = VarArrayCreate({0, static_cast<int32_t>(rows.size()) - 1});
   for (size_t i = 0; i < rows.size(); ++i) answer[static_cast<int32_t>(i)] = rows[i];
   return answer;
+}
+
+// The supplier table's status column (captioned "状态" by the server):
+// "1" approved, "2" not approved yet, "3" blocked from trading; programs
+// refuse the last two, so the window marks them before the user picks one.
+TLookupStatus StatusOf(const QString& table, const Variant& answer, unsigned uiCodePage) {
+  TLookupStatus status;
+  if (table.compare("PURMA", Qt::CaseInsensitive) != 0 || !answer.IsArray() || VarArrayHighBound(answer, 1) < 0) return status;
+  const Variant& captions = answer[0];
+  if (!captions.IsArray()) return status;
+  for (int i = VarArrayLowBound(captions, 1); i <= VarArrayHighBound(captions, 1); ++i)
+    if (Q(captions[i]) == QString::fromUtf8("状态")) status.Column = i - VarArrayLowBound(captions, 1);
+  bool english = uiCodePage == 437;
+  status.Meanings["1"] = {english ? "Approved" : QString::fromUtf8("已核准"), false};
+  status.Meanings["2"] = {english ? "Not approved" : QString::fromUtf8("尚未核准"), true};
+  status.Meanings["3"] = {english ? "Blocked" : QString::fromUtf8("停止交易"), true};
+  return status;
 }
 
 intptr_t HandleOf(const Variant& v) {
@@ -119,11 +137,12 @@ Variant TF2WindowService::F2GetData(Variant& request) {
     return Variant();
   }
   TLookupRows rows;
+  TLookupStatus status;
   try {
-    rows = ReadLookupAnswer(
-        services.Invoke("GetLookupData", Variant(table.toStdU16String()), Variant(type.toStdU16String()), request[2],
-                        Variant(text.toStdU16String())),
-        FContext.Display);
+    Variant answer = services.Invoke("GetLookupData", Variant(table.toStdU16String()), Variant(type.toStdU16String()),
+                                     request[2], Variant(text.toStdU16String()));
+    rows = ReadLookupAnswer(answer, FContext.Display);
+    status = StatusOf(table, answer, FContext.UICodePage);
   } catch (const Exception& e) {
     Alert("F2GetData: " + table.toStdString() + "/" + type.toStdString() + ": " + e.Message());
     return Variant();
@@ -135,11 +154,11 @@ Variant TF2WindowService::F2GetData(Variant& request) {
       if (!rows.Texts[i].isEmpty() && rows.Texts[i][0].compare(text, Qt::CaseInsensitive) == 0)
         return RowsAnswer({rows.Rows[i]});
 
-  TLookupWindow window(OwnerWindow(HandleOf(request[7])), QString::fromUtf8("资料查询 - ") + table, rows.Captions,
-                       rows.Texts, text);
-  if (RunDialog(window) != QDialog::Accepted) return Variant();
+  TPopup<TLookupWindow> window(OwnerWindow(HandleOf(request[7])), QString::fromUtf8("资料查询 - ") + table, rows.Captions,
+                               rows.Texts, text, status);
+  if (window.Run() != QDialog::Accepted) return Variant();
   std::vector<Variant> chosen;
-  for (int index : window.ChosenRows()) chosen.push_back(rows.Rows[static_cast<size_t>(index)]);
+  for (int index : window->ChosenRows()) chosen.push_back(rows.Rows[static_cast<size_t>(index)]);
   return RowsAnswer(chosen);
 }
 
@@ -152,9 +171,10 @@ Variant TF2WindowService::ShowInputDay(const Variant& args) {
     throw EOleError("ShowInputDay: element 0 is not a flag");
   }
   QDate start = DateOfStored(Q(args[1]).trimmed());
-  TCalendarWindow window(OwnerWindow(0), start.isValid() ? start : QDate::currentDate(), yearsFrom1912);
-  if (RunDialog(window) != QDialog::Accepted) return Variant("");
-  return Variant(StoredDate(window.SelectedDate()).toStdString());
+  TPopup<TCalendarWindow> window(OwnerWindow(0), start.isValid() ? start : QDate::currentDate(), yearsFrom1912,
+                                 InterfaceLocale(FContext.UICodePage));
+  if (window.Run() != QDialog::Accepted) return Variant("");
+  return Variant(StoredDate(window->SelectedDate()).toStdString());
 }
 
 int TF2WindowService::GetPhrase2(intptr_t window, Variant& text) {
@@ -186,16 +206,16 @@ int TF2WindowService::GetPhrase2(intptr_t window, Variant& text) {
     }
   };
   if (FContext.Display) store.Display = [display = FContext.Display](const QString& t) { return (*display)(t); };
-  TPhraseWindow phrases(OwnerWindow(window), store, Q(text));
-  if (RunDialog(phrases) != QDialog::Accepted) return -1;
-  text = Variant(phrases.Chosen().toStdU16String());
+  TPopup<TPhraseWindow> phrases(OwnerWindow(window), store, Q(text));
+  if (phrases.Run() != QDialog::Accepted) return -1;
+  text = Variant(phrases->Chosen().toStdU16String());
   return 0;
 }
 
 Variant TF2WindowService::GetCalcValue(Variant& text, intptr_t window) {
   Variant original = text;
-  TCalculatorWindow calculator(OwnerWindow(window), Q(text));
-  if (RunDialog(calculator) != QDialog::Accepted) return original;
-  text = Variant(calculator.Result().toStdString());
+  TPopup<TCalculatorWindow> calculator(OwnerWindow(window), Q(text));
+  if (calculator.Run() != QDialog::Accepted) return original;
+  text = Variant(calculator->Result().toStdString());
   return text;
 }

@@ -28,6 +28,8 @@ struct TF2WindowContext {
   THostLog* Log = nullptr;
   // How database texts are shown (null: as stored).
   const TDisplayText* Display = nullptr;
+  // The interface's code page: the language of the windows' own texts.
+  unsigned UICodePage = 936;
 };
 
 class TF2WindowService : public TDispatchObject {

@@ -14,6 +14,7 @@ class THostLog {
 
   void Write(const std::string& line);
   const std::vector<std::string>& Lines() const { return FLines; }
+  const std::string& Path() const { return FPath; }
   // Whether any line contains text (tests).
   bool Contains(const std::string& text) const;
 

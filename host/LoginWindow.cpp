@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "host/WindowPlacement.h"
 #include "host/WorkCenter.h"
+
+const char kNoProgramText[] = "您没有任何作业的运行权限，请洽系统管理员。";
 
 TLoginWindow::TLoginWindow(TWorkCenter& center, const QString& user, const QString& company)
     : QDialog(nullptr), FCenter(center) {
@@ -32,6 +35,7 @@ TLoginWindow::TLoginWindow(TWorkCenter& center, const QString& user, const QStri
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { TrySignIn(); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   (user.isEmpty() ? FUser : FPassword)->setFocus();
+  FitTitle(*this);
 }
 
 void TLoginWindow::Fill(const QString& user, const QString& password, const QString& company) {
@@ -43,6 +47,12 @@ void TLoginWindow::Fill(const QString& user, const QString& password, const QStr
 bool TLoginWindow::TrySignIn() {
   std::string refusal = FCenter.SignIn(FUser->text().trimmed().toStdString(), FPassword->text().toStdString(),
                                        FCompany->text().trimmed().toStdString());
+  // A user without any program would get a menu with nothing to open; the
+  // user is told so and may sign in as someone else.
+  if (refusal.empty() && FCenter.UserPrograms().empty()) {
+    refusal = kNoProgramText;
+    FCenter.ShowNotice(refusal);
+  }
   if (!refusal.empty()) {
     FRefusal->setText(QString::fromStdString(refusal));
     FPassword->clear();

@@ -1,6 +1,8 @@
 // The sign-in window: user, password and company, checked by the server
 // through the work center. A refusal is shown in the window itself and the
-// password is cleared; the window closes only on success or Cancel.
+// password is cleared; the window closes only on success or Cancel. A user
+// who may run no program at all is told so in a message box and is not let
+// in.
 #pragma once
 
 #include <QDialog>
@@ -8,6 +10,9 @@
 class QLabel;
 class QLineEdit;
 class TWorkCenter;
+
+// What a user without any program is told.
+extern const char kNoProgramText[];
 
 class TLoginWindow : public QDialog {
  public:

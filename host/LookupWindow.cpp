@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QAbstractTableModel>
+#include <QBrush>
+#include <QColor>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,17 +18,31 @@
 // rows cheap (no item object per cell).
 class TLookupRowsModel : public QAbstractTableModel {
  public:
-  TLookupRowsModel(QStringList captions, std::vector<QStringList> rows, QObject* parent)
-      : QAbstractTableModel(parent), FCaptions(std::move(captions)), FRows(std::move(rows)) {}
+  TLookupRowsModel(QStringList captions, std::vector<QStringList> rows, TLookupStatus status, QObject* parent)
+      : QAbstractTableModel(parent), FCaptions(std::move(captions)), FRows(std::move(rows)), FStatus(std::move(status)) {}
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(FRows.size());
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FCaptions.size(); }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (!index.isValid()) return {};
     const QStringList& row = FRows[static_cast<size_t>(index.row())];
-    return index.column() < row.size() ? row[index.column()] : QString();
+    const TLookupStatus::TMeaning* meaning = MeaningOf(row);
+    switch (role) {
+      case Qt::DisplayRole: {
+        QString text = index.column() < row.size() ? row[index.column()] : QString();
+        return index.column() == FStatus.Column && meaning ? meaning->Text : text;
+      }
+      case Qt::ForegroundRole:
+        return meaning && meaning->Marked ? QVariant(QBrush(QColor(0xb0, 0x00, 0x00))) : QVariant();
+      case Qt::BackgroundRole:
+        return meaning && meaning->Marked ? QVariant(QBrush(QColor(0xff, 0xec, 0xd0))) : QVariant();
+      case Qt::ToolTipRole:
+        return meaning && meaning->Marked ? QVariant(meaning->Text) : QVariant();
+      default:
+        return {};
+    }
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (role != Qt::DisplayRole) return {};
@@ -35,8 +51,15 @@ class TLookupRowsModel : public QAbstractTableModel {
   }
 
  private:
+  const TLookupStatus::TMeaning* MeaningOf(const QStringList& row) const {
+    if (FStatus.Column < 0 || FStatus.Column >= row.size()) return nullptr;
+    auto found = FStatus.Meanings.find(row[FStatus.Column].trimmed());
+    return found == FStatus.Meanings.end() ? nullptr : &found->second;
+  }
+
   QStringList FCaptions;
   std::vector<QStringList> FRows;
+  TLookupStatus FStatus;
 };
 
 namespace {
@@ -48,6 +71,11 @@ class TAnyColumnFilter : public QSortFilterProxyModel {
   void SetText(const QString& text) {
     FText = text;
     invalidateRowsFilter();
+  }
+  // Rows are numbered as shown, not by their place before filtering.
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole) return section + 1;
+    return QSortFilterProxyModel::headerData(section, orientation, role);
   }
 
  protected:
@@ -66,8 +94,8 @@ class TAnyColumnFilter : public QSortFilterProxyModel {
 }  // namespace
 
 TLookupWindow::TLookupWindow(QWidget* owner, const QString& title, const QStringList& captions,
-                             std::vector<QStringList> rows, const QString& filter)
-    : QDialog(owner) {
+                             std::vector<QStringList> rows, const QString& filter, TLookupStatus status)
+    : THostPopup(owner) {
   setWindowTitle(title);
   resize(560, 420);
   auto* layout = new QVBoxLayout(this);
@@ -76,7 +104,7 @@ TLookupWindow::TLookupWindow(QWidget* owner, const QString& title, const QString
   label->setBuddy(FFilter);
   layout->addWidget(label);
   layout->addWidget(FFilter);
-  FModel = new TLookupRowsModel(captions, std::move(rows), this);
+  FModel = new TLookupRowsModel(captions, std::move(rows), std::move(status), this);
   auto* proxy = new TAnyColumnFilter(this);
   FProxy = proxy;
   FProxy->setSourceModel(FModel);
@@ -91,7 +119,6 @@ TLookupWindow::TLookupWindow(QWidget* owner, const QString& title, const QString
   connect(FFilter, &QLineEdit::textChanged, this, [proxy](const QString& text) { proxy->SetText(text.trimmed()); });
   connect(FGrid, &QTableView::doubleClicked, this, [this] { Choose(); });
   FFilter->installEventFilter(this);
-  FGrid->installEventFilter(this);
   FFilter->setText(filter);
   if (FProxy->rowCount() > 0) FGrid->selectRow(0);
   FFilter->setFocus();
@@ -127,10 +154,6 @@ void TLookupWindow::Choose() {
 bool TLookupWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      Choose();
-      return true;
-    }
     // Up and down in the filter box move through the rows.
     if (watched == FFilter && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
       FGrid->setFocus();

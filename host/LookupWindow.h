@@ -2,22 +2,37 @@
 // in a grid, filtered as the user types into the filter box (a row stays
 // when any of its columns contains the text, ignoring case). Enter or a
 // double-click chooses the selected rows (several may be selected); Esc
-// closes it without a choice.
+// closes it without a choice. Rows are numbered as shown (1..n after
+// filtering). A status column shows the meaning of each code, and rows whose
+// status is marked (a supplier not approved or blocked) stand out before the
+// user picks them.
 #pragma once
 
-#include <QDialog>
 #include <QStringList>
+#include <map>
 #include <vector>
+
+#include "host/PopupWindow.h"
 
 class QLineEdit;
 class QTableView;
 class QSortFilterProxyModel;
 class TLookupRowsModel;
 
-class TLookupWindow : public QDialog {
+// The column of a lookup that holds status codes, and what each code means.
+struct TLookupStatus {
+  struct TMeaning {
+    QString Text;
+    bool Marked = false;  // a status the user should notice before picking
+  };
+  int Column = -1;  // none
+  std::map<QString, TMeaning> Meanings;
+};
+
+class TLookupWindow : public THostPopup {
  public:
   TLookupWindow(QWidget* owner, const QString& title, const QStringList& captions, std::vector<QStringList> rows,
-                const QString& filter);
+                const QString& filter, TLookupStatus status = {});
   ~TLookupWindow() override;
 
   void SetFilterText(const QString& text);
@@ -35,6 +50,7 @@ class TLookupWindow : public QDialog {
   QTableView* Grid() const { return FGrid; }
 
  protected:
+  void DefaultAction() override { Choose(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

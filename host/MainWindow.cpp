@@ -14,6 +14,7 @@
 
 #include "host/MessageCentre.h"
 #include "host/ProgramList.h"
+#include "host/WindowPlacement.h"
 #include "host/WorkCenter.h"
 #include "platform/sys/CodePages.h"
 
@@ -22,7 +23,9 @@ namespace {
 QWidget* Titled(const QString& title, QWidget* body, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
-  layout->setContentsMargins(4, 4, 4, 4);
+  // Indented past the menu bar's first item, so that no sliver of the
+  // title shows beside its drop-down menu.
+  layout->setContentsMargins(8, 4, 4, 4);
   layout->addWidget(new QLabel("<b>" + title + "</b>", box));
   body->setParent(box);
   layout->addWidget(body);
@@ -66,18 +69,25 @@ TMainWindow::TMainWindow(TWorkCenter& center)
   setCentralWidget(splitter);
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("系统(&S)"));
-  file->addAction(QString::fromUtf8("开启作业(&O)"), this, [this] { OpenSelected(); });
+  FOpenAction = file->addAction(QString::fromUtf8("开启作业(&O)"), this, [this] { OpenSelected(); });
   file->addSeparator();
   file->addAction(QString::fromUtf8("退出(&X)"), this, [this] { close(); });
 
   connect(FMenu, &QTreeWidget::itemActivated, this, [this] { OpenSelected(); });
+  // Opening needs a program chosen in the menu.
+  connect(FMenu, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { FOpenAction->setEnabled(current != nullptr); });
   connect(FMessages, &QTextBrowser::anchorClicked, this,
           [this](const QUrl& url) { FCenter.OpenLink(url.toString(QUrl::FullyEncoded).toStdString()); });
   center.Programs().OnChanged = [this] { ShowRunning(); };
-  statusBar()->showMessage(QString::fromUtf8("用户 %1 · 公司 %2 · 数据库 %3")
-                               .arg(QString::fromStdString(center.User()), QString::fromStdString(center.Company()),
-                                    QString::fromStdString(center.Database())));
+  // A permanent widget: menus' and tool tips' status texts do not wipe it.
+  FSession = new QLabel(QString::fromUtf8("用户 %1 · 公司 %2 · 数据库 %3")
+                            .arg(QString::fromStdString(center.User()), QString::fromStdString(center.Company()),
+                                 QString::fromStdString(center.Database())),
+                        this);
+  statusBar()->addPermanentWidget(FSession, 1);
   ShowPrograms();
+  FitTitle(*this);
 }
 
 TMainWindow::~TMainWindow() {
@@ -93,6 +103,7 @@ void TMainWindow::ShowPrograms() {
     item->setData(0, Qt::UserRole, QString::fromStdString(program.Code));
   }
   if (FMenu->topLevelItemCount() > 0) FMenu->setCurrentItem(FMenu->topLevelItem(0));
+  FOpenAction->setEnabled(FMenu->currentItem() != nullptr);
 }
 
 void TMainWindow::ShowRunning() {

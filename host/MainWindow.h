@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+class QAction;
+class QLabel;
 class QListWidget;
 class QMR_Velmora_MainMenu;
 class QTextBrowser;
@@ -28,6 +30,8 @@ class TMainWindow : public QMainWindow {
   QTreeWidget* ProgramMenu() const { return FMenu; }
   QListWidget* WindowList() const { return FWindows; }
   QTextBrowser* MessageCentre() const { return FMessages; }
+  // The signed-in user, company and database, always shown in the status bar.
+  QLabel* SessionText() const { return FSession; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -40,4 +44,6 @@ class TMainWindow : public QMainWindow {
   QTreeWidget* FMenu;
   QListWidget* FWindows;
   QTextBrowser* FMessages;
+  QLabel* FSession;
+  QAction* FOpenAction;
 };

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 TPhraseWindow::TPhraseWindow(QWidget* owner, TPhraseStore store, const QString& current)
-    : QDialog(owner), FStore(std::move(store)) {
+    : THostPopup(owner), FStore(std::move(store)) {
   setWindowTitle(QString::fromUtf8("常用短语"));
   resize(420, 360);
   auto* layout = new QVBoxLayout(this);

@@ -3,9 +3,10 @@
 // deletes the selected phrase. Where the phrases live is the store's affair.
 #pragma once
 
-#include <QDialog>
 #include <QStringList>
 #include <functional>
+
+#include "host/PopupWindow.h"
 
 class QLineEdit;
 class QListWidget;
@@ -19,7 +20,7 @@ struct TPhraseStore {
   std::function<QString(const QString&)> Display;
 };
 
-class TPhraseWindow : public QDialog {
+class TPhraseWindow : public THostPopup {
  public:
   TPhraseWindow(QWidget* owner, TPhraseStore store, const QString& current);
 
@@ -31,6 +32,9 @@ class TPhraseWindow : public QDialog {
   void AddTyped(const QString& text);
   void DeleteSelected();
   void Choose();
+
+ protected:
+  void DefaultAction() override { Choose(); }
 
  private:
   void Reload();

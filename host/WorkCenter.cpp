@@ -4,16 +4,13 @@
 
 #include <filesystem>
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFile>
-#include <QTextBrowser>
 #include <QUrl>
-#include <QVBoxLayout>
+#include <QWidget>
 
-#include "host/DialogDriver.h"
 #include "host/F2WindowService.h"
+#include "host/HelpWindow.h"
 #include "host/HostApplication.h"
+#include "host/WindowPlacement.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/net/ObjectClient.h"
 #include "platform/sys/CodePages.h"
@@ -21,6 +18,7 @@
 #include "platform/sys/IniFiles.h"
 #include "platform/sys/MessageBoxes.h"
 #include "platform/sys/Registry.h"
+#include "platform/ui/Forms.h"
 
 namespace {
 
@@ -53,6 +51,7 @@ TWorkCenter::TWorkCenter(TWorkCenterOptions options) : FOptions(std::move(option
   FLog = THostLog(FOptions.LogFile.empty() && !FInstallFolder.empty() ? FInstallFolder + "TesselWorkCenter.log"
                                                                        : FOptions.LogFile);
   ReadClientSettings();
+  FQtTexts = std::make_unique<TQtTexts>(FUICodePage);
   auto log = [this](const std::string& line) { FLog.Write(line); };
   FCatalogue.LoadFile(FInstallFolder + "messages.ini", log);
   if (!FProgramList.LoadFile(FInstallFolder + "programs.ini"))
@@ -63,6 +62,7 @@ TWorkCenter::TWorkCenter(TWorkCenterOptions options) : FOptions(std::move(option
   f2.Log = &FLog;
   FDisplay = std::make_unique<TDisplayText>(FUICodePage, FDBCodePage);
   f2.Display = FDisplay.get();
+  f2.UICodePage = FUICodePage;
   FF2Window = Variant(static_cast<TAutoObject*>(new TF2WindowService(f2)));
 
   THostApplicationContext app;
@@ -179,7 +179,11 @@ int TWorkCenter::OpenProgram(const std::string& code, int mode, const std::strin
       request.Mode = mode;
       request.Rights = HostRightsBits(program.Rights);
       request.Condition = condition;
-      return FHost->Open(request);
+      int result = FHost->Open(request);
+      // However the program placed its window, its title bar is on screen.
+      TForm* form = result == orDone ? FHost->Running().back()->Form() : nullptr;
+      if (form && form->Widget() && form->Widget()->window()->isVisible()) KeepOnScreen(*form->Widget()->window());
+      return result;
     }
   if (!FProgramList.Find(code)) {
     ShowError("作业 " + code + " 不存在。");
@@ -226,20 +230,6 @@ void TWorkCenter::ShowError(const std::string& utf8) {
 void TWorkCenter::ShowNotice(const std::string& utf8) { MessageBox(SystemText(utf8), kCaption, MB_OK | MB_ICONINFORMATION); }
 
 void TWorkCenter::ShowHelp(const std::string& file, const std::string& prefix, const std::string& topic) {
-  QDialog window(OwnerWindow(0));
-  window.setWindowTitle(QString::fromUtf8("说明 - %1 %2").arg(QString::fromStdString(prefix), QString::fromStdString(topic)));
-  window.resize(600, 480);
-  auto* layout = new QVBoxLayout(&window);
-  auto* page = new QTextBrowser(&window);
-  QFile html(QString::fromStdString(file));
-  if (!file.empty() && html.open(QIODevice::ReadOnly))
-    page->setHtml(QString::fromUtf8(html.readAll()));
-  else
-    page->setHtml(QString::fromUtf8("<h3>说明主题 %1 / %2</h3><p>此主题尚无说明页。</p>")
-                      .arg(QString::fromStdString(prefix).toHtmlEscaped(), QString::fromStdString(topic).toHtmlEscaped()));
-  layout->addWidget(page);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &window);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
-  layout->addWidget(buttons);
-  RunDialog(window);
+  TPopup<THelpWindow> window(OwnerWindow(0), file, prefix, topic);
+  window.Run();
 }

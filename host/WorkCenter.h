@@ -13,6 +13,7 @@
 
 #include "host/DisplayText.h"
 #include "host/HostLog.h"
+#include "host/InterfaceLanguage.h"
 #include "host/MessageCatalogue.h"
 #include "host/ProgramHost.h"
 #include "host/ProgramList.h"
@@ -72,6 +73,8 @@ class TWorkCenter {
   unsigned UICodePage() const { return FUICodePage; }
   THostGeneration Generation() const;
   const std::string& InstallFolder() const { return FInstallFolder; }
+  // The log file ("" when the log is kept in memory only).
+  const std::string& LogPath() const { return FLog.Path(); }
 
   // Replaces the host services (tests: an in-process object over a
   // temporary database). Signing in then uses it.
@@ -94,6 +97,7 @@ class TWorkCenter {
   unsigned FDBCodePage = 936;
   THostLog FLog;
   std::unique_ptr<TDisplayText> FDisplay;
+  std::unique_ptr<TQtTexts> FQtTexts;
   TMessageCatalogue FCatalogue;
   TProgramList FProgramList;
   Variant FServices, FAppObject, FF2Window;

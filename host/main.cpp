@@ -5,7 +5,7 @@
 //   tessel-workcenter [--offscreen] [--screenshots DIR] [--install DIR]
 //                     [--dependency-version N] [--product-id N]
 //                     [--user U] [--password P] [--company C]
-//                     [--program CODE] [--timeout SECONDS]
+//                     [--program CODE] [--timeout SECONDS] [--help]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,17 +13,37 @@
 
 #include <QApplication>
 
+#include "host/CrashReport.h"
 #include "host/LoginWindow.h"
 #include "host/MainWindow.h"
 #include "host/OffscreenRun.h"
+#include "host/WindowPlacement.h"
 #include "host/WorkCenter.h"
 #include "platform/sys/CodePages.h"
 #include "platform/ui/Forms.h"
 
 namespace {
 
+const char kUsage[] =
+    "Usage: tessel-workcenter [options]\n"
+    "Signs the user in, shows the programs the user may run and runs them.\n"
+    "Without a display (or with --offscreen) it performs the unattended run.\n"
+    "\n"
+    "  --install DIR             installation folder (default: the registry's ClientPath)\n"
+    "  --user U                  user name to sign in with\n"
+    "  --password P              password (unattended run)\n"
+    "  --company C               company to sign in to\n"
+    "  --dependency-version N    host generation the programs are opened for (default 8000)\n"
+    "  --product-id N            product number handed to programs (default 3)\n"
+    "  --offscreen               unattended run without a display\n"
+    "  --program CODE            program the unattended run opens\n"
+    "  --screenshots DIR         folder for the unattended run's screenshots\n"
+    "  --timeout SECONDS         longest time the unattended run may take\n"
+    "  --help                    print this text and exit\n";
+
 struct TArguments {
   bool Offscreen = false;
+  bool Help = false;
   TWorkCenterOptions Center;
   TOffscreenOptions Run;
   bool Valid = true;
@@ -43,7 +63,8 @@ TArguments ParseArguments(int argc, char** argv) {
     std::string name = argv[i];
     bool hasValue = i + 1 < argc;
     auto value = [&]() -> const char* { return argv[++i]; };
-    if (name == "--offscreen") a.Offscreen = true;
+    if (name == "--help" || name == "-h") a.Help = true;
+    else if (name == "--offscreen") a.Offscreen = true;
     else if (name == "--screenshots" && hasValue) a.Run.ScreenshotFolder = value();
     else if (name == "--install" && hasValue) a.Center.InstallFolder = value();
     else if (name == "--dependency-version" && hasValue) a.Valid &= NumberArgument(value(), a.Center.DependencyVersion);
@@ -54,7 +75,8 @@ TArguments ParseArguments(int argc, char** argv) {
     else if (name == "--program" && hasValue) a.Run.Program = value();
     else if (name == "--timeout" && hasValue) a.Valid &= NumberArgument(value(), a.Run.TimeoutSeconds);
     else {
-      std::fprintf(stderr, "tessel-workcenter: unknown or incomplete argument %s\n", name.c_str());
+      std::fprintf(stderr, "tessel-workcenter: unknown or incomplete argument %s (--help lists the options)\n",
+                   name.c_str());
       a.Valid = false;
     }
   }
@@ -73,6 +95,10 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   TArguments args = ParseArguments(argc, argv);
+  if (args.Help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!args.Valid) return 64;
   bool offscreen = args.Offscreen || !HasDisplay();
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -83,6 +109,7 @@ int main(int argc, char** argv) {
   Application->Initialize();
   if (SystemCodePage() != 936 && SystemCodePage() != 950) SetSystemCodePage(936);
   TWorkCenter center(args.Center);
+  InstallCrashReport(center.InstallFolder(), center.LogPath());
 
   if (offscreen) {
     TOffscreenResult result = RunOffscreen(center, args.Run);
@@ -92,8 +119,10 @@ int main(int argc, char** argv) {
   }
 
   TLoginWindow login(center, QString::fromStdString(args.Run.User), QString::fromStdString(args.Run.Company));
+  PrepareWindow(login, nullptr);
   if (login.exec() != QDialog::Accepted) return 0;
   TMainWindow main(center);
+  PlaceOnScreen(main, nullptr);
   main.show();
   QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
   int code = application.exec();

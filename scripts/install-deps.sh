@@ -10,6 +10,7 @@ packages=(
   libxlsxwriter-dev libopencc-dev opencc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wqy-zenhei binutils locales libcrypt-dev
+  qt6-translations-l10n
   xvfb openbox xdotool x11-utils imagemagick
 )
 

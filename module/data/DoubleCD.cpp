@@ -37,6 +37,7 @@ TdmDouble::TdmDouble(TComponent* Owner) : TdmSingle(Owner), FBodyClone(std::make
   cdsBody1->OnReconcileError = MakeEvent<&TdmDouble::cdsBody1ReconcileError>(this);
   dsBody1 = AddDataSource("dsBody1", cdsBody1);
   dsBody1->OnDataChange = MakeEvent<&TdmDouble::dsBody1DataChange>(this);
+  dsBody1->OnStateChange = MakeEvent<&TdmDouble::dsBody1StateChange>(this);
   cdsBodyColor = AddDataSet("cdsBodyColor");
   dsBodyColor = AddDataSource("dsBodyColor", cdsBodyColor);
 
@@ -352,7 +353,12 @@ const AnsiString& TdmDouble::CounterLabel(AnsiString& Cached, const char* Name, 
 void TdmDouble::ShowCounters(bool Head) {
   if (!FForm) return;
   auto counter = [this](TDataSet* d, int total) {
-    const int at = d->Active() ? d->RecNo() : -1;
+    int at = d->Active() ? d->RecNo() : -1;
+    // A record being added counts already: it is the one the user sees.
+    if (d->State() == dsInsert) {
+      ++total;
+      if (at <= 0) at = total;
+    }
     return at <= 0 || total <= 0 ? AnsiString("0/0") : ToDisplayText(IntToStr(at) + "/" + IntToStr(total));
   };
   auto showLines = [&] {
@@ -417,6 +423,9 @@ void TdmDouble::cdsBody1ReconcileError(TClientDataSet*, EReconcileError* E, TUpd
 void TdmDouble::cdsMainAfterPost(TDataSet*) {
   if (FForm) FForm->ApplyPendingBodyRules();
 }
+
+// Adding, posting and cancelling a line change what the counter shows.
+void TdmDouble::dsBody1StateChange(TObject*) { ShowCounters(false); }
 
 void TdmDouble::dsBody1DataChange(TObject*, TField*) {
   if (FForm) FForm->BodyRecordChanged();

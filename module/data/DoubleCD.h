@@ -64,6 +64,7 @@ class TdmDouble : public TdmSingle {
                               TReconcileAction& Action);
   void cdsMainAfterPost(TDataSet* DataSet);
   void dsBody1DataChange(TObject* Sender, TField* Field);
+  void dsBody1StateChange(TObject* Sender);
 
   TDataSetField* cdsMainqryBody = nullptr;
   TClientDataSet* cdsBody1 = nullptr;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "module/data/knlBase.h"
 #include "module/environment/LibStrs.h"
@@ -455,9 +457,50 @@ void VudIvarida::DateFieldSetText(TField* Sender, const AnsiString& Text) {
       Sender->Clear();
     return;
   }
+  // A date is taken only whole, as the layout writes it: "2025/12/3" is a
+  // date half typed, not the third of December.
+  if (!IsBlankDateText(Text) && !IsWholeDateText(Text)) Stop("000005");
   AnsiString stored;
   TextToStoredDate(Trim(Text), DateFormat, DateSeparator, stored);
   Sender->SetAsString(stored == "0" ? AnsiString() : stored);
+}
+
+bool VudIvarida::IsBlankDateText(const AnsiString& Text) const {
+  for (char c : Text)
+    if (c != ' ' && c != '_' && (DateSeparator.empty() || c != DateSeparator[0])) return false;
+  return true;
+}
+
+bool VudIvarida::IsWholeDateText(const AnsiString& Text) const {
+  const AnsiString year = YearMaskPart(DateFormat);
+  const size_t yearDigits = year.size();
+  // The digits of each part in the layout's order.
+  const std::vector<size_t> widths = DateFormat == 2 || DateFormat == 3 ? std::vector<size_t>{2, 2, yearDigits}
+                                                                         : std::vector<size_t>{yearDigits, 2, 2};
+  const AnsiString text = Trim(Text);
+  std::vector<AnsiString> parts;
+  if (DateSeparator.empty()) {
+    size_t at = 0;
+    for (size_t width : widths) {
+      parts.push_back(text.substr(std::min(at, text.size()), width));
+      at += width;
+    }
+    if (at != text.size()) return false;
+  } else {
+    AnsiString rest = text;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      AnsiString token;
+      NextToken(rest, DateSeparator, token);
+      parts.push_back(token);
+    }
+    if (!rest.empty()) return false;
+  }
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (parts[i].size() != widths[i]) return false;
+    for (char c : parts[i])
+      if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 void VudIvarida::DateFieldValidate(TField* Sender) {

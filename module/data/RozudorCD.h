@@ -134,6 +134,11 @@ class VudIvarida : public TDataModule {
   void DateFieldSetText(TField* Sender, const AnsiString& Text);
   void DateFieldValidate(TField* Sender);
   AnsiString DateFieldEditMask() const;
+  // Text with nothing but blanks and separators (an emptied date).
+  bool IsBlankDateText(const AnsiString& Text) const;
+  // Text that is a whole date of the date layout: every part with all its
+  // digits, with the separator or none.
+  bool IsWholeDateText(const AnsiString& Text) const;
   void TimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
   void TimeFieldSetText(TField* Sender, const AnsiString& Text);
   void TimeFieldValidate(TField* Sender);

@@ -158,11 +158,16 @@ void TfrmAmlm01::DoF2Key(Word& Key, TWinControl* Control) {
     else
       lines->Edit();
   }
+  const bool dateField = field == data->cdsBody1MH007 || field == data->cdsBody1MH008 || field == data->cdsBody1MH009;
+  if (field != data->cdsBody1MH002 && field != data->cdsBody1MH010 && !dateField) return;
+  // The key opens one window: neither the cell's editor nor the grid takes
+  // it again.
+  Key = 0;
   if (field == data->cdsBody1MH002)
     OpenLookupWindow(field, "PURMA", Variant(), "02");
   else if (field == data->cdsBody1MH010)
     OpenPhraseWindow(field);
-  else if (field == data->cdsBody1MH007 || field == data->cdsBody1MH008 || field == data->cdsBody1MH009)
+  else
     OpenDateWindow(field);
 }
 

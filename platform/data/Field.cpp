@@ -336,7 +336,9 @@ AnsiString TField::DisplayText() const {
 }
 
 void TField::SetText(const AnsiString& text) {
-  if (FDataSet->ValidateWithMask() && !FEditMask.empty() && !TextFitsMask(FEditMask, text))
+  // A field with its own text handler checks the text itself, in the
+  // words of its application.
+  if (!OnSetText && FDataSet->ValidateWithMask() && !FEditMask.empty() && !TextFitsMask(FEditMask, text))
     DatabaseError("Invalid input value for field '" + DisplayName() + "'");
   if (OnSetText)
     OnSetText(this, text);

@@ -106,7 +106,8 @@ class TField : public TObject {
   // through EditFormat. Setting it goes through OnSetText when assigned,
   // otherwise the text is parsed for the field's type (EConvertError when it
   // does not convert). With the dataset's ValidateWithMask on, a text that
-  // does not fit the edit mask is refused first.
+  // does not fit the edit mask is refused first, unless OnSetText is
+  // assigned: that handler checks the text itself.
   AnsiString Text() const;
   void SetText(const AnsiString& text);
   // The display text: OnGetText(.., true), otherwise through DisplayFormat.

@@ -133,9 +133,12 @@ TControl::~TControl() {
 
 TControl* TControl::FromWidget(const QWidget* widget) {
   auto& registry = WidgetRegistry();
-  for (const QObject* object = widget; object; object = object->parent()) {
-    auto it = registry.find(object);
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    auto it = registry.find(w);
     if (it != registry.end()) return it->second;
+    // A window of its own (a dialog, a drop-down list) parented to a control
+    // is not part of that control: its keys, clicks and focus are its own.
+    if (w->isWindow()) return nullptr;
   }
   return nullptr;
 }

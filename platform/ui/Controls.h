@@ -226,9 +226,12 @@ class TControl : public TComponent {
   int FWidth = 0;
   int FHeight = 0;
 
+ protected:
+  // Puts the widget where the bounds say.
+  virtual void ApplyGeometry();
+
  private:
   friend class TWinControl;
-  void ApplyGeometry();
 
   QWidget* FWidget = nullptr;
   TAlign FAlign = alNone;

@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/QtBridge.h"
@@ -84,6 +87,15 @@ class TEventRouter : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
+        if (watched->isWindowType()) {
+          // A key from the window system: its window hands it to the focus
+          // next, and Qt then offers it up the parent chain. Keys of windows
+          // opened while another key is routed nest inside it.
+          if (FRouting == 0) FWindowKeys.clear();
+          std::erase_if(FWindowKeys, [event](const TWindowKey& k) { return k.Event == event; });
+          FWindowKeys.push_back({event, false});
+          return false;
+        }
         return watched->isWidgetType() && RouteKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -127,17 +139,29 @@ class TEventRouter : public QObject {
  private:
   bool RouteKey(QWidget* receiver, QKeyEvent* event) {
     if (FSynthesizing) return false;
-    // Keys go to the focus widget; Qt offers the same event to its parents
-    // afterwards, and those are not ours to route again. An open popup (a
-    // menu, a drop-down list) handles its own keys.
+    // An open popup (a menu, a drop-down list) handles its own keys.
     if (QApplication::activePopupWidget()) return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (receiver != focus && !(focus == nullptr && receiver->isWindow())) return false;
+    auto windowKey = std::find_if(FWindowKeys.begin(), FWindowKeys.end(),
+                                  [event](const TWindowKey& k) { return k.Event == event; });
+    if (windowKey != FWindowKeys.end()) {
+      // A key is routed once, where its window delivered it first; Qt offers
+      // it to the parents afterwards, and a handler may have moved the focus
+      // (or closed a window) by then.
+      if (windowKey->Routed) return false;
+      windowKey->Routed = true;
+    } else {
+      // A key sent to a widget directly: only the focus widget routes it.
+      QWidget* focus = QApplication::focusWidget();
+      if (receiver != focus && !(focus == nullptr && receiver->isWindow())) return false;
+    }
     TWinControl* control = WinControlOf(receiver);
     TForm* form = GetParentForm(control);
     if (!control || !form) return false;
-    return event->type() == QEvent::KeyPress ? KeyPress(receiver, event, control, form)
-                                             : KeyRelease(event, control, form);
+    ++FRouting;
+    bool eaten = event->type() == QEvent::KeyPress ? KeyPress(receiver, event, control, form)
+                                                   : KeyRelease(event, control, form);
+    --FRouting;
+    return eaten;
   }
 
   bool KeyPress(QWidget* receiver, QKeyEvent* event, TWinControl* control, TForm* form) {
@@ -305,6 +329,14 @@ class TEventRouter : public QObject {
   }
 
   bool FSynthesizing = false;
+  // The key events the window system delivered that are still on their
+  // way, and whether each was routed already.
+  struct TWindowKey {
+    const QEvent* Event;
+    bool Routed;
+  };
+  std::vector<TWindowKey> FWindowKeys;
+  int FRouting = 0;
   TControl* FPressed = nullptr;
   TControl* FHintControl = nullptr;
   std::unique_ptr<THintWindow> FHintWindow;

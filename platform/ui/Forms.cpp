@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QWidget>
 
@@ -32,6 +34,11 @@ namespace {
 
 TModalObserver* gModalObserver = nullptr;
 
+QRect AvailableArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
 // Window platforms without a stacking order (offscreen) only complain when
 // asked to raise.
 void RaiseWindow(QWidget* window) {
@@ -40,6 +47,30 @@ void RaiseWindow(QWidget* window) {
   if (stacking) window->raise();
   window->activateWindow();
 }
+
+}  // namespace
+
+namespace {
+// The window last given the keyboard back: window systems activate it a
+// little later, and a dialog opened meanwhile returns the keyboard there too.
+QPointer<QWidget> gReactivating;
+}  // namespace
+
+QWidget* WindowWithKeyboard() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return gReactivating && gReactivating->isVisible() ? gReactivating.data() : nullptr;
+}
+
+void RestoreActiveWindow(QWidget* window, QWidget* focus) {
+  if (!window || !window->isVisible()) return;
+  gReactivating = window;
+  RaiseWindow(window);
+  if (focus && focus->window() == window && focus->isVisible() && focus->isEnabled()) {
+    focus->setFocus(Qt::ActiveWindowFocusReason);
+  }
+}
+
+namespace {
 
 // The top-level window of a form. It reports the window system's events to
 // the form; the form clears FForm when it goes.
@@ -281,7 +312,7 @@ void TForm::SetVisible(bool visible) {
       throw;
     }
     if (!FVisible) return;  // OnShow hid it again
-    QRect area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    QRect area = AvailableArea();
     auto* ownerForm = dynamic_cast<TForm*>(Owner());
     if ((FPosition == poScreenCenter || FPosition == poDesktopCenter) && area.isValid()) {
       SetBounds(area.x() + (area.width() - FWidth) / 2, area.y() + (area.height() - FHeight) / 2, FWidth, FHeight);
@@ -289,6 +320,7 @@ void TForm::SetVisible(bool visible) {
       SetBounds(ownerForm->Left() + (ownerForm->Width() - FWidth) / 2,
                 ownerForm->Top() + (ownerForm->Height() - FHeight) / 2, FWidth, FHeight);
     }
+    KeepOnScreen();
     ApplyWindowState();
     window->show();
     LayoutWindow();
@@ -301,6 +333,28 @@ void TForm::SetVisible(bool visible) {
     window->hide();
     if (FModalLoop) EndModal(FModalResult != 0 ? FModalResult : mrCancel);
   }
+}
+
+// A form's Left and Top are its frame's, as window systems place windows,
+// so a form at 0, 0 keeps its title bar on the screen.
+void TForm::ApplyGeometry() {
+  QWidget* window = Widget();
+  if (!window) return;
+  window->resize(FWidth, FHeight);
+  window->move(FLeft, FTop);
+}
+
+void TForm::KeepOnScreen() {
+  QRect area = AvailableArea();
+  if (!area.isValid() || FWindowState != wsNormal) return;
+  QWidget* window = Widget();
+  // What the frame adds, as far as the window system has told (nothing
+  // before the first showing).
+  int extraWidth = window->frameGeometry().width() - window->geometry().width();
+  int extraHeight = window->frameGeometry().height() - window->geometry().height();
+  int left = std::clamp(FLeft, area.left(), std::max(area.left(), area.right() + 1 - FWidth - extraWidth));
+  int top = std::clamp(FTop, area.top(), std::max(area.top(), area.bottom() + 1 - FHeight - extraHeight));
+  if (left != FLeft || top != FTop) SetBounds(left, top, FWidth, FHeight);
 }
 
 void TForm::Show() {
@@ -389,9 +443,30 @@ void TForm::Release() {
 void TForm::DefaultHandler(TMessage& message) {
   switch (message.Msg) {
     case WM_CLOSE: Close(); break;
-    case CM_RELEASE: Free(); break;
+    case CM_RELEASE:
+      if (OwnsRunningModalWindow()) {
+        // Again once that dialog's loop has ended.
+        HWND handle = Handle();
+        QTimer::singleShot(20, qApp, [handle] { PostMessage(handle, CM_RELEASE, 0, 0); });
+        break;
+      }
+      Free();
+      break;
     default: TWinControl::DefaultHandler(message);
   }
+}
+
+bool TForm::OwnsRunningModalWindow() const {
+  QWidget* window = Widget();
+  if (!window) return false;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top != window && top->isVisible() && top->isModal() && window->isAncestorOf(top)) return true;
+  }
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* owned = dynamic_cast<TForm*>(Components(i));
+    if (owned && owned->Modal()) return true;
+  }
+  return false;
 }
 
 void TForm::SetModalResult(int result) {
@@ -437,6 +512,10 @@ void TForm::EndModal(int result) {
 
 int TForm::ShowModal() {
   if (FVisible || !Enabled() || FModalLoop) throw EInvalidOperation("Cannot make a visible window modal");
+  // The window and control that had the keyboard get it back afterwards.
+  QPointer<QWidget> previousWindow = WindowWithKeyboard();
+  QPointer<QWidget> previousFocus = QApplication::focusWidget();
+  if (previousWindow && !previousFocus) previousFocus = previousWindow->focusWidget();
   TModalLoop loop;
   FModalLoop = &loop;
   Widget()->setWindowModality(Qt::ApplicationModal);
@@ -461,6 +540,7 @@ int TForm::ShowModal() {
   int result = FModalResult;
   Hide();
   Widget()->setWindowModality(Qt::NonModal);
+  RestoreActiveWindow(previousWindow, previousFocus);
   return result;
 }
 
@@ -521,7 +601,12 @@ void TForm::ActiveControlChanged(TWinControl* control) {
 
 void TForm::WindowActivated(bool active) {
   if (active) {
-    if (FActiveControl && FActiveControl->CanFocus() && FActiveControl->Widget() &&
+    // The window system gives the keyboard back to the widget that had it
+    // in this window (a grid's cell editor, say); only a window that had
+    // none gets its active control's.
+    QWidget* remembered = Widget()->focusWidget();
+    const bool keepsItsFocus = remembered && remembered->isVisible() && remembered->isEnabled();
+    if (!keepsItsFocus && FActiveControl && FActiveControl->CanFocus() && FActiveControl->Widget() &&
         !FActiveControl->Focused()) {
       FActiveControl->Widget()->setFocus(Qt::ActiveWindowFocusReason);
     }

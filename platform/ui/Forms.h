@@ -42,6 +42,13 @@ extern const TEnumInfo BorderIconInfo;
 
 using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 
+// Gives the keyboard back to window and, when it is still there, to focus
+// in it, after a modal window closed (window systems without a window
+// manager, offscreen among them, leave the keyboard nowhere).
+void RestoreActiveWindow(QWidget* window, QWidget* focus);
+// The window that has the keyboard, or is about to get it back.
+QWidget* WindowWithKeyboard();
+
 class TForm : public TWinControl {
   VEL_PUBLISHED
  public:
@@ -150,6 +157,7 @@ class TForm : public TWinControl {
   void ApplyTexts() override;
   void ApplyColor() override;
   void ApplyVisible() override {}
+  void ApplyGeometry() override;
   void Resized() override;
   virtual void DoCreate();
   virtual void DoDestroy();
@@ -160,6 +168,10 @@ class TForm : public TWinControl {
  private:
   bool CloseModal();
   void ApplyWindowState();
+  void KeepOnScreen();
+  // A dialog of this form's window runs its own loop: freeing the form now
+  // would free the dialog under it.
+  bool OwnsRunningModalWindow() const;
   void FocusFirst();
 
   QWidget* FClient = nullptr;

@@ -9,14 +9,29 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <QGuiApplication>
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/QtBridge.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/wwDBGrid.h"
+
+// Qt's own entry points for input from the window system (exported by
+// Qt GUI for exactly this use: input that behaves as a real device's).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString& text, bool autorep, ushort count);
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers modifiers, int timestamp);
+QT_END_NAMESPACE
 
 namespace {
 
 quint64 gEventTime = 1;
+// Milliseconds between two separate clicks: more than any double-click time.
+const int kApart = 5000;
 
 // The text a key types, as a keyboard gives it.
 QString KeyText(Word key, TShiftState shift) {
@@ -49,18 +64,63 @@ QString KeyText(Word key, TShiftState shift) {
   }
 }
 
-// Where the keyboard's input goes for target's window.
-QWidget* KeyReceiver(TWinControl* target) {
-  TForm* form = GetParentForm(target);
-  QWidget* focus = QApplication::focusWidget();
-  if (form && focus && focus->window() == form->Widget()) return focus;
-  return form ? form->Widget() : target->Widget();
+// The window the keyboard's input goes to, as a window system chooses it:
+// the focused window, else the modal one, else the active one.
+QWindow* InputWindow() {
+  if (QWindow* window = QGuiApplication::focusWindow()) return window;
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal->windowHandle();
+  if (QWidget* active = QApplication::activeWindow()) return active->windowHandle();
+  return nullptr;
 }
 
-void SendKey(QWidget* receiver, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
-  QKeyEvent event(type, qtKey, modifiers, text);
-  event.setTimestamp(++gEventTime);
-  QApplication::sendEvent(receiver, &event);
+void WindowKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  QWindow* window = InputWindow();
+  if (!window) {
+    qWarning("input: no active window takes the key %x", qtKey);
+    return;
+  }
+  qt_handleKeyEvent(window, type, qtKey, modifiers, text, false, 1);
+  QCoreApplication::processEvents();
+}
+
+void WindowKeyClick(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  WindowKey(QEvent::KeyPress, qtKey, modifiers, text);
+  WindowKey(QEvent::KeyRelease, qtKey, modifiers, text);
+}
+
+// The code page of the control that has the keyboard now.
+int FocusedCodePage() {
+  QWidget* focus = QApplication::focusWidget();
+  for (TControl* c = focus ? TControl::FromWidget(focus) : nullptr; c; c = c->Parent()) {
+    if (auto* win = dynamic_cast<TWinControl*>(c)) return win->TextCodePage();
+  }
+  return CP_ACP;
+}
+
+// A mouse event at a point of widget, delivered to its window as the window
+// system does: the window finds the widget under the point itself.
+void WindowMouse(QWidget* widget, QPoint local, QEvent::Type type, Qt::MouseButtons state, Qt::MouseButton button,
+                 Qt::KeyboardModifiers modifiers, int after = 1) {
+  QWidget* top = widget->window();
+  QWindow* window = top->windowHandle();
+  if (!window) {
+    qWarning("input: the window of the clicked control is not shown");
+    return;
+  }
+  QPoint inWindow = widget->mapTo(top, local);
+  gEventTime += after;
+  qt_handleMouseEvent(window, inWindow, window->mapToGlobal(inWindow), state, button, type, modifiers,
+                      static_cast<int>(gEventTime));
+  QCoreApplication::processEvents();
+}
+
+// A user clicks into a window that is not active: the window system
+// activates it first (unless a modal window blocks it).
+void ActivateForClick(QWidget* widget) {
+  QWidget* top = widget->window();
+  if (top->isActiveWindow() || QApplication::activeModalWidget()) return;
+  top->activateWindow();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -115,6 +175,9 @@ void TUiTester::ModalStarted(TForm* form) {
     FAnswers.pop_front();
     QTimer::singleShot(0, qApp, [alive, handle, action] {
       if (!*alive) return;
+      // The window system's activation of the dialog comes first, as a user
+      // answers a window once it has the keyboard.
+      QCoreApplication::processEvents();
       auto* dialog = dynamic_cast<TForm*>(FindControl(handle));
       if (dialog && dialog->Modal()) DispatchBoundary([&] { action(dialog); });
     });
@@ -139,52 +202,83 @@ void TUiTester::ModalEnded(TForm* form) {
   }
 }
 
-void TUiTester::PressKey(TWinControl* target, Word key, TShiftState shift) {
-  if (target != GetParentForm(target) && target->CanFocus() && !target->Focused()) target->SetFocus();
+void TUiTester::Key(Word key, TShiftState shift) {
   int qtKey = VkToQtKey(key);
   Qt::KeyboardModifiers modifiers = QtFromShift(shift);
   if (key >= VK_NUMPAD0 && key <= VK_DIVIDE) modifiers |= Qt::KeypadModifier;
-  QString text = KeyText(key, shift);
-  QPointer<QWidget> receiver = KeyReceiver(target);
-  SendKey(receiver, QEvent::KeyPress, qtKey, modifiers, text);
-  // The key comes up wherever the focus is now.
-  QWidget* release = QApplication::focusWidget();
-  if (!release) release = receiver;
-  if (release) SendKey(release, QEvent::KeyRelease, qtKey, modifiers, text);
+  WindowKeyClick(qtKey, modifiers, KeyText(key, shift));
 }
 
-void TUiTester::TypeText(TWinControl* target, const AnsiString& text) {
-  if (target != GetParentForm(target) && target->CanFocus() && !target->Focused()) target->SetFocus();
-  QString characters = ToQString(text, target->TextCodePage());
+void TUiTester::Type(const AnsiString& text) {
+  QString characters = ToQString(text, FocusedCodePage());
   for (QChar ch : characters) {
-    QPointer<QWidget> receiver = KeyReceiver(target);
     int qtKey = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers;
     if (ch.isLetter() && ch.unicode() < 128) {
       qtKey = ch.toUpper().unicode();
       if (ch.isUpper()) modifiers = Qt::ShiftModifier;
-    } else if (ch.isDigit() && ch.unicode() < 128) {
-      qtKey = ch.unicode();
-    } else if (ch == QLatin1Char(' ')) {
-      qtKey = Qt::Key_Space;
+    } else if (ch.unicode() >= 0x20 && ch.unicode() < 0x7f) {
+      qtKey = ch.unicode();  // digits and punctuation: Qt's key codes are their characters
     }
-    SendKey(receiver, QEvent::KeyPress, qtKey, modifiers, QString(ch));
-    if (receiver) SendKey(receiver, QEvent::KeyRelease, qtKey, modifiers, QString(ch));
+    WindowKeyClick(qtKey, modifiers, QString(ch));
   }
 }
 
 void TUiTester::Click(TControl* control) {
+  QWidget* widget = control->Widget();
+  if (!widget) return;
+  ClickAt(control, widget->width() / 2, widget->height() / 2);
+}
+
+void TUiTester::ClickAt(TControl* control, int x, int y, TShiftState shift) {
   QPointer<QWidget> widget = control->Widget();
   if (!widget) return;
-  QPointF local = QRectF(widget->rect()).center();
-  QPointF global = widget->mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  press.setTimestamp(++gEventTime);
-  QApplication::sendEvent(widget, &press);
+  ActivateForClick(widget);
+  Qt::KeyboardModifiers modifiers = QtFromShift(shift);
+  QPoint local(x, y);
+  WindowMouse(widget, local, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, modifiers, kApart);
+  if (widget) WindowMouse(widget, local, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, modifiers);
+}
+
+void TUiTester::DoubleClickAt(TControl* control, int x, int y) {
+  QPointer<QWidget> widget = control->Widget();
   if (!widget) return;
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  release.setTimestamp(++gEventTime);
-  QApplication::sendEvent(widget, &release);
+  ActivateForClick(widget);
+  QPoint local(x, y);
+  WindowMouse(widget, local, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, kApart);
+  if (!widget) return;
+  WindowMouse(widget, local, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  // The second press follows at once: a double click.
+  if (widget) WindowMouse(widget, local, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  if (widget) WindowMouse(widget, local, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+}
+
+void TUiTester::ClickToFocus(TWinControl* control) {
+  QWidget* focus = QApplication::focusWidget();
+  for (TControl* c = focus ? TControl::FromWidget(focus) : nullptr; c; c = c->Parent()) {
+    if (c == control) return;
+  }
+  // A grid takes the click on its current cell, which leaves the cell
+  // where it is; a grid showing no cell, on its top-left corner.
+  if (auto* grid = dynamic_cast<TwwDBGrid*>(control)) {
+    TRect cell = grid->CurrentCellRect();
+    if (cell.Width() > 0) {
+      ClickAt(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    } else {
+      ClickAt(grid, 1, 1);
+    }
+    return;
+  }
+  Click(control);
+}
+
+TForm* TUiTester::ActiveForm() {
+  QWindow* window = InputWindow();
+  if (!window) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->windowHandle() == window) return dynamic_cast<TForm*>(TControl::FromWidget(top));
+  }
+  return nullptr;
 }
 
 void TUiTester::ProcessEvents() { Application->ProcessMessages(); }

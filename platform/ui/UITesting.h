@@ -52,14 +52,23 @@ class TUiTester : public TModalObserver {
   void ModalStarted(TForm* form) override;
   void ModalEnded(TForm* form) override;
 
-  // Input as the user gives it, through the same path as real input.
-  // The key goes to the focused control of target's form after target
-  // took the focus (a form: its focused control as it is).
-  static void PressKey(TWinControl* target, Word key, TShiftState shift = {});
-  // Types text (bytes in target's code page), one character at a time.
-  static void TypeText(TWinControl* target, const AnsiString& text);
-  // A left click in the middle of the control.
+  // Input as the user gives it. Keys and clicks enter Qt where the window
+  // system's do, at the window, so the active window, the focus, shortcut
+  // overrides, modal blocking and propagation to parents all apply; a test
+  // puts the focus somewhere as a user does, by clicking or with keys.
+  // The key goes to the active window, wherever its focus is.
+  static void Key(Word key, TShiftState shift = {});
+  // Types text (bytes in the focused control's code page), a character at a
+  // time, into the active window.
+  static void Type(const AnsiString& text);
+  // A left click in the middle of the control, or at x, y of its client area.
   static void Click(TControl* control);
+  static void ClickAt(TControl* control, int x, int y, TShiftState shift = {});
+  static void DoubleClickAt(TControl* control, int x, int y);
+  // Clicks the control unless the focus is already inside it.
+  static void ClickToFocus(TWinControl* control);
+  // The window keys go to now (null when no window is active).
+  static TForm* ActiveForm();
   // Runs the waiting events (and the deferred frees).
   static void ProcessEvents();
   // Saves a PNG of the control (a form: its whole window) at path, creating

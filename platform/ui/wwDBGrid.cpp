@@ -113,6 +113,9 @@ bool IsNumeric(const TField* field) {
   }
 }
 
+// What a custom cell editor needs beside its text: frame and button.
+constexpr int kCustomEditorExtra = 26;
+
 std::vector<TwwDBGrid*>& EditingGrids() {
   static std::vector<TwwDBGrid*> grids;
   return grids;
@@ -309,6 +312,9 @@ void TwwDBGrid::RebuildColumns() {
       if (!field->Visible()) continue;
       // Wide enough for the title too, as users expect to read it.
       int width = std::max(field->DisplayWidth() * charWidth, ::TextWidth(*FTitleFont, field->DisplayLabel())) + 4;
+      // A column edited by a control of its own leaves room for that
+      // control's frame and button, so the whole value shows while typing.
+      if (CustomEditorFor(field)) width += kCustomEditorExtra;
       for (const auto& [name, set] : FColumnWidths) {
         if (SameText(name, field->FieldName())) width = set;
       }
@@ -476,6 +482,12 @@ TRect TwwDBGrid::CellRect(int column, int row) const {
   int top = RowTop(row);
   if (left < 0) return {};
   return {left, top, left + ColumnWidth(column), top + FRowHeight};
+}
+
+TRect TwwDBGrid::CurrentCellRect() const {
+  int row = ActivePosition() - FTopRow;
+  if (row < 0 || row >= ShownRowCount()) return {};
+  return CellRect(FSelected, row);
 }
 
 // ---- display window -----------------------------------------------------------------------
@@ -926,6 +938,16 @@ bool TwwDBGrid::MoveToRow(int row) {
 }
 
 void TwwDBGrid::MoveColumn(int delta, bool wrapRows) {
+  StepColumn(delta, wrapRows);
+  // Tab passes over the columns that take no typing while the grid edits,
+  // as a shown-only column is no stop on the way through a line.
+  TDataSet* d = DataSet();
+  if (!wrapRows || !d || FReadOnly || !FOptions.Contains(dgEditing) || !d->CanModify()) return;
+  for (int guard = ColumnCount(); guard > 0 && SelectedField() && !SelectedField()->CanModify(); --guard)
+    StepColumn(delta, wrapRows);
+}
+
+void TwwDBGrid::StepColumn(int delta, bool wrapRows) {
   if (ColumnCount() == 0) return;
   int first = std::min(FixedDataColumns(), ColumnCount() - 1);
   int next = FSelected + delta;
@@ -970,6 +992,9 @@ void TwwDBGrid::KeyDown(Word& key, TShiftState shift) {
       if (d->State() == dsInsert && !d->Modified()) break;
       FetchThrough(d->RecNo() + 1);
       d->Next();
+      // Down past the last record adds one there, as a user adding lines
+      // one after the other expects.
+      if (d->Eof() && CanInsertRecord()) d->Append();
       break;
     case VK_NEXT:
       if (EditorMode()) HideEditor(true);
@@ -1045,8 +1070,7 @@ void TwwDBGrid::KeyDown(Word& key, TShiftState shift) {
       }
       break;
     case VK_INSERT:
-      if (FKeyOptions.Contains(TwwDBGridKeyOption::dgAllowInsert) && !FReadOnly && FOptions.Contains(dgEditing) &&
-          d->CanModify()) {
+      if (CanInsertRecord()) {
         HideEditor(true);
         d->Insert();
       }
@@ -1070,6 +1094,12 @@ void TwwDBGrid::KeyDown(Word& key, TShiftState shift) {
   }
 }
 
+bool TwwDBGrid::CanInsertRecord() const {
+  TDataSet* d = DataSet();
+  return d && FKeyOptions.Contains(TwwDBGridKeyOption::dgAllowInsert) && !FReadOnly && FOptions.Contains(dgEditing) &&
+         d->CanModify();
+}
+
 void TwwDBGrid::KeyPress(char& key) {
   TWinControl::KeyPress(key);
   if (key == 0) return;
@@ -1089,6 +1119,9 @@ bool TwwDBGrid::StartTyping(const AnsiString& text) {
 }
 
 void TwwDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // The click that brings the focus into the grid only selects; the next
+  // one on the same cell opens its editor.
+  bool hadFocus = Focused() || EditorMode();
   if (CanFocus() && !Focused()) SetFocus();
   int column = -1, row = -1;
   MouseToCell(x, y, column, row);
@@ -1102,7 +1135,7 @@ void TwwDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         SetSelectedIndex(column);
         if (AnsiString c, u; CheckBoxValues(ColumnField(column), c, u)) {
           ToggleCheckBox(ColumnField(column));
-        } else if (sameCell && CanEditCell()) {
+        } else if (sameCell && hadFocus && CanEditCell()) {
           ShowEditor();
         }
       }

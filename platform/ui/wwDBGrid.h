@@ -156,9 +156,13 @@ class TwwDBGrid : public TWinControl {
   int DisplayCount() const;
   // Position of the current record among the shown ones (-1 for none).
   int ActivePosition() const;
+  // Where the current cell is drawn (empty when it is out of sight).
+  TRect CurrentCellRect() const;
 
   // ---- editing
   bool CanEditCell() const;
+  // The grid may add a record (Insert, Down past the last one).
+  bool CanInsertRecord() const;
   // Opens the in-place editor of the current cell (a custom editor when the
   // field names one), with text replacing the field's text when given.
   void ShowEditor(const AnsiString* text = nullptr);
@@ -241,6 +245,7 @@ class TwwDBGrid : public TWinControl {
   int RecNoAtPosition(int position) const;
   int MaxTopRow() const;
   void MoveColumn(int delta, bool wrapRows);
+  void StepColumn(int delta, bool wrapRows);
   void PaintTitles(TCanvas& canvas);
   void PaintRow(TCanvas& canvas, int row, int position);
   void PaintCell(TCanvas& canvas, int column, int top, TField* field, TGridDrawState state, bool highlight);

@@ -96,18 +96,18 @@ class TProgramSession {
     return Open(condition) && Click("btnEdit") && GoToLine(supplier);
   }
 
-  // A toolbar button's click, as long as the button is enabled.
+  // A toolbar button's click with the mouse, as long as the button is enabled.
   bool Click(const char* button) {
     auto* control = dynamic_cast<TToolButton*>(Form->FindComponent(button));
     if (!control || !control->Enabled()) return false;
-    control->Click();
+    TUiTester::Click(control);
     TUiTester::ProcessEvents();
     return true;
   }
 
+  // A key, wherever the user left the focus.
   void Press(Word key, TShiftState shift = {}) {
-    Activate();
-    TUiTester::PressKey(Grid, key, shift);
+    TUiTester::Key(key, shift);
     TUiTester::ProcessEvents();
   }
 
@@ -132,29 +132,13 @@ class TProgramSession {
   }
 
   // Types text (UTF-8) into the cell of field in the current line and
-  // leaves the cell with Tab.
+  // leaves the cell with Tab: the first character opens the cell's editor,
+  // the others go to it.
   bool TypeInto(const char* field, const std::string& utf8) {
     if (!GoToColumn(field)) return false;
-    // The first character opens the cell's editor; the others go to it.
-    const WideString text = Utf8ToWide(utf8);
-    for (size_t i = 0; i < text.size(); ++i) {
-      Activate();
-      TWinControl* target = i > 0 && Grid->InplaceEditor() ? Grid->InplaceEditor() : Grid;
-      TUiTester::TypeText(target, WideToAnsi(text.substr(i, 1), target->TextCodePage()));
-    }
-    Activate();
-    TUiTester::PressKey(Grid->InplaceEditor() ? Grid->InplaceEditor() : Grid, VK_TAB);
-    TUiTester::ProcessEvents();
+    TUiTester::Type(WideToAnsi(Utf8ToWide(utf8), Grid->TextCodePage()));
+    Press(VK_TAB);
     return true;
-  }
-
-  // The program's window is the active one again, as the window manager
-  // makes it once a dialog it opened is closed.
-  void Activate() {
-    QWidget* window = Form->Widget()->window();
-    if (window->isActiveWindow()) return;
-    window->activateWindow();
-    TUiTester::ProcessEvents();
   }
 
   // A field of the current line, as UTF-8.

@@ -14,12 +14,15 @@ TWindowedTestForm::TWindowedTestForm() {
   for (int i = 0; i <= 8; ++i) FPermissions.set(i);
   FWindow = TForm::Create<TForm>(nullptr);
   FWindow->SetCaption("TSTW02");
-  FWindow->SetBounds(80, 80, 320, 120);
+  // At the screen's corner, where programs' windows often put themselves.
+  FWindow->SetBounds(0, 0, 320, 120);
   FLine = new TEdit(FWindow);
   FLine->SetName("edLine");
   FLine->SetParent(FWindow);
   FLine->SetBounds(10, 10, 280, 24);
   FLine->OnKeyPress = MakeEvent<&TWindowedTestForm::LineKeyPress>(this);
+  FWindow->SetKeyPreview(true);
+  FWindow->OnKeyDown = MakeEvent<&TWindowedTestForm::WindowKeyDown>(this);
   FWindow->OnShow = MakeEvent<&TWindowedTestForm::WindowShow>(this);
   FWindow->OnHide = MakeEvent<&TWindowedTestForm::WindowHide>(this);
   FWindow->OnCloseQuery = MakeEvent<&TWindowedTestForm::WindowCloseQuery>(this);
@@ -50,6 +53,10 @@ void TWindowedTestForm::WindowHide(TObject*) {
 }
 
 void TWindowedTestForm::LineKeyPress(TObject*, char& key) { Journal().push_back(std::string("key:") + key); }
+
+void TWindowedTestForm::WindowKeyDown(TObject*, Word& key, TShiftState) {
+  Journal().push_back("form down:" + std::to_string(key));
+}
 
 void TWindowedTestForm::WindowCloseQuery(TObject*, bool& canClose) {
   if (!FLine->Modified()) return;

@@ -4,9 +4,11 @@
 // unsaved-changes question (D 000002: Yes, No, Cancel) as the program's
 // document forms do, and Cancel keeps it open. The form frees itself after
 // its close event, as document forms do. What happens is written to the
-// shared test journal ("key:a", "ask", ...).
+// shared test journal ("key:a", "ask", ...); the form previews every key
+// that reaches it ("form down:65").
 #pragma once
 
+#include "platform/ui/Controls.h"
 #include "tests/module/plugin/EventHoldingForm.h"
 
 class TForm;
@@ -39,6 +41,7 @@ class TWindowedTestForm : public TEventHoldingForm {
   void WindowCloseQuery(TObject* sender, bool& canClose);
   void WindowClose(TObject* sender, TCloseAction& action);
   void LineKeyPress(TObject* sender, char& key);
+  void WindowKeyDown(TObject* sender, Word& key, TShiftState shift);
 
   TForm* FWindow;
   TEdit* FLine;

@@ -10,6 +10,7 @@
 #include "host/MessageCentre.h"
 
 #include <QTextBrowser>
+#include <QWindow>
 #include <QUrl>
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -48,17 +49,18 @@ class HostWindows : public THostFixture {
 
 TEST_F(HostWindows, AKeyTypedIntoTheProgramsFormArrivesOnce) {
   EXPECT_TRUE(Form->Visible());
-  TUiTester::TypeText(Line, "a");
+  TUiTester::ClickToFocus(Line);
+  TUiTester::Type("a");
   EXPECT_EQ(1, Count("key:a"));
   EXPECT_EQ("a", Line->Text());
 }
 
 TEST_F(HostWindows, TheHostsWindowsAreModalToTheProgramsForm) {
-  QWidget* owner = nullptr;
+  QWindow* owner = nullptr;
   bool windowModal = false;
   TDialogScript windows;
   windows.Then([&](QDialog& dialog) {
-    owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    owner = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
     windowModal = dialog.windowModality() == Qt::WindowModal;
     return static_cast<int>(QDialog::Rejected);
   });
@@ -69,14 +71,15 @@ TEST_F(HostWindows, TheHostsWindowsAreModalToTheProgramsForm) {
   request[7] = Variant(static_cast<long long>(Handle));
   request[9] = Variant(false);
   Center->F2Window().Invoke("F2GetData", Variant::ByRef(request));
-  EXPECT_EQ(Form->Widget()->window(), owner);
+  EXPECT_EQ(Form->Widget()->window()->windowHandle(), owner);
   EXPECT_TRUE(windowModal);
 }
 
 TEST_F(HostWindows, QuittingWithAnUnsavedLineAsksAndCancelKeepsEverything) {
   TMainWindow main(*Center);
   main.show();
-  TUiTester::TypeText(Line, "x");
+  TUiTester::ClickToFocus(Line);
+  TUiTester::Type("x");
   Boxes.Answer = mrCancel;
   EXPECT_FALSE(main.close());
   EXPECT_EQ(1, Count("ask"));

@@ -49,8 +49,10 @@ TEST_F(Checks, ABitCheckBoxCyclesThroughGrayedAndClicksAfterToggling) {
   EXPECT_TRUE(box->Focused());
   box->SetState(cbChecked);  // raises nothing
   EXPECT_EQ(Log.Entries.size(), 3u);
-  TUiTester::PressKey(box, VK_SPACE);
-  TUiTester::TypeText(box, " ");
+  TUiTester::ClickToFocus(box);
+  TUiTester::Key(VK_SPACE);
+  TUiTester::ClickToFocus(box);
+  TUiTester::Type(" ");
   EXPECT_EQ(box->State(), cbGrayed);  // two clicks: checked → unchecked → grayed
   box->SetCaption("&Body");
   EXPECT_TRUE(box->Accelerate('b'));
@@ -119,7 +121,8 @@ TEST_F(Checks, ARefusedWriteOnLeavingKeepsTheFocusInTheDataCheckBox) {
   Table.Items.SetRecNo(2);  // holds N
   box->Click();
   EXPECT_TRUE(box->Focused());
-  TUiTester::PressKey(box, VK_TAB);
+  TUiTester::ClickToFocus(box);
+  TUiTester::Key(VK_TAB);
   TUiTester::ProcessEvents();
   EXPECT_EQ(Log.Refusals, 1);
   EXPECT_TRUE(box->Focused());
@@ -148,7 +151,8 @@ TEST_F(Checks, ACheckListTogglesByMarkBoxOrSpaceAndReportsEverySetting) {
   list->SetItemIndex(2);
   list->SetFocus();
   TUiTester::ProcessEvents();
-  TUiTester::PressKey(list, VK_SPACE);
+  TUiTester::ClickToFocus(list);
+  TUiTester::Key(VK_SPACE);
   EXPECT_TRUE(list->Checked(2));
   list->SetChecked(2, true);  // unchanged, reported all the same
   EXPECT_EQ(Log.Entries, (std::vector<std::string>{"check 1", "check 2", "check 2"}));

@@ -113,7 +113,8 @@ TEST_F(DocumentFormTest, AnEmptyRequiredLineCellStopsTheSaveOnItsColumn) {
   ASSERT_TRUE(data->cdsBody1->IsEmpty());
   // Enter on the last head field goes into the empty lines and starts one.
   form->edMB003->SetFocus();
-  TUiTester::PressKey(form->edMB003, VK_RETURN);
+  TUiTester::ClickToFocus(form->edMB003);
+  TUiTester::Key(VK_RETURN);
   EXPECT_EQ(form->gdBody1, form->ActiveControl());
   EXPECT_EQ(dsInsert, data->cdsBody1->State());
   data->cdsBody1->FieldByName("MH003")->SetAsString("M-NEW");
@@ -186,16 +187,16 @@ TEST_F(DocumentFormTest, PageKeysWrapWhileEditingAndReachTheBrowsePageOtherwise)
   TfrmDocument* form = Open();
   ASSERT_NE(nullptr, form);
   form->pgHead->SetActivePage(form->tbsHead2);
-  TUiTester::PressKey(form, VK_NEXT, {ssCtrl});
+  TUiTester::Key(VK_NEXT, {ssCtrl});
   EXPECT_EQ(form->tbsBrowse, form->pgHead->ActivePage());
   ASSERT_TRUE(form->Data()->cdsMain->Locate("MB001", Variant("A0000002")));
   ASSERT_TRUE(form->DoEdit());
   EXPECT_EQ(form->tbsHead1, form->pgHead->ActivePage());
-  TUiTester::PressKey(form, VK_NEXT, {ssCtrl});
+  TUiTester::Key(VK_NEXT, {ssCtrl});
   EXPECT_EQ(form->tbsHead2, form->pgHead->ActivePage());
-  TUiTester::PressKey(form, VK_NEXT, {ssCtrl});
+  TUiTester::Key(VK_NEXT, {ssCtrl});
   EXPECT_EQ(form->tbsHead1, form->pgHead->ActivePage());
-  TUiTester::PressKey(form, VK_PRIOR, {ssCtrl});
+  TUiTester::Key(VK_PRIOR, {ssCtrl});
   EXPECT_EQ(form->tbsHead2, form->pgHead->ActivePage());
 }
 
@@ -216,14 +217,17 @@ TEST_F(DocumentFormTest, FunctionKeysReachLookupsOnlyWithoutCtrlAndNeverOnReadOn
   ASSERT_NE(nullptr, form);
   ASSERT_TRUE(form->DoEdit());
   form->edMB002->SetFocus();
-  TUiTester::PressKey(form->edMB002, VK_F2);
+  TUiTester::ClickToFocus(form->edMB002);
+  TUiTester::Key(VK_F2);
   EXPECT_EQ(std::vector<std::string>({"edMB002"}), form->F2Requests);
   form->edMB003->SetReadOnly(true);
   form->edMB003->SetFocus();
-  TUiTester::PressKey(form->edMB003, VK_F2);
+  TUiTester::ClickToFocus(form->edMB003);
+  TUiTester::Key(VK_F2);
   EXPECT_EQ(1u, form->F2Requests.size());
   form->edMB002->SetFocus();
-  for (Word key : {VK_F1, VK_F2, VK_F3, VK_F4}) TUiTester::PressKey(form->edMB002, key, {ssCtrl});
+  TUiTester::ClickToFocus(form->edMB002);
+  for (Word key : {VK_F1, VK_F2, VK_F3, VK_F4}) TUiTester::Key(key, {ssCtrl});
   EXPECT_EQ(1u, form->F2Requests.size());
   EXPECT_EQ(0, form->HelpCalls);
   form->DoCancel(false);

@@ -233,14 +233,17 @@ TEST_F(DocumentQueryTest, GridKeysAddRemoveAndClearConditionRows) {
     ASSERT_EQ(2, grid->RowCount());  // the key field's row
     grid->MoveTo(2, 1);
     grid->SetCells(2, 1, "A1");
-    TUiTester::PressKey(grid, VK_DOWN);  // a complete last row: a new one follows
+    TUiTester::ClickToFocus(grid);
+    TUiTester::Key(VK_DOWN);  // a complete last row: a new one follows
     ASSERT_EQ(3, grid->RowCount());
     EXPECT_EQ(2, grid->Row());
     EXPECT_EQ("等于", Utf8(grid->Cells(1, 2)));
     EXPECT_EQ("AND", std::string(grid->Cells(3, 2)));
-    TUiTester::PressKey(grid, VK_UP);  // the new row has no field: it goes
+    TUiTester::ClickToFocus(grid);
+    TUiTester::Key(VK_UP);  // the new row has no field: it goes
     EXPECT_EQ(2, grid->RowCount());
-    TUiTester::PressKey(grid, VK_DELETE, {ssCtrl});  // the only row is cleared, not deleted
+    TUiTester::ClickToFocus(grid);
+    TUiTester::Key(VK_DELETE, {ssCtrl});  // the only row is cleared, not deleted
     EXPECT_EQ(2, grid->RowCount());
     EXPECT_EQ("", std::string(grid->Cells(0, 1)));
     EXPECT_EQ("", std::string(Dialog->GridCondition()));

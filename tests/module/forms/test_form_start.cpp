@@ -35,8 +35,8 @@ TEST_F(DocumentFormTest, CtrlAltVAloneNamesTheModuleFile) {
   TfrmDocument* form = Open();
   ASSERT_NE(nullptr, form);
   Tester.AnswerModal(mrOk);
-  TUiTester::PressKey(form, 'V', {ssCtrl, ssAlt});
-  TUiTester::PressKey(form, 'V', {ssCtrl, ssAlt, ssShift});
+  TUiTester::Key('V', {ssCtrl, ssAlt});
+  TUiTester::Key('V', {ssCtrl, ssAlt, ssShift});
   ASSERT_EQ(1u, Tester.Shown().size());
   EXPECT_NE(std::string::npos, Utf8(Tester.Shown()[0].Text).find("libAmlm01C.so"));
 }
@@ -47,12 +47,14 @@ TEST_F(DocumentFormTest, EnterMovesOnInEditsAndStaysWithTheGrid) {
   ASSERT_TRUE(form->Data()->cdsMain->Locate("MB001", Variant("A0000003")));
   ASSERT_TRUE(form->DoEdit());
   form->edMB002->SetFocus();
-  TUiTester::PressKey(form->edMB002, VK_RETURN);
+  TUiTester::ClickToFocus(form->edMB002);
+  TUiTester::Key(VK_RETURN);
   EXPECT_EQ(form->edMB003, form->ActiveControl());
   form->gdBody1->SetFocus();
   const int before = form->Data()->cdsBody1->RecNo();
   form->gdBody1->SetSelectedIndex(form->gdBody1->ColumnCount() - 1);
-  TUiTester::PressKey(form->gdBody1, VK_RETURN);
+  TUiTester::ClickToFocus(form->gdBody1);
+  TUiTester::Key(VK_RETURN);
   EXPECT_EQ(form->gdBody1, form->ActiveControl());
   EXPECT_NE(before, form->Data()->cdsBody1->RecNo());  // the grid moved on like Tab
   form->DoCancel(false);

@@ -216,7 +216,8 @@ TEST_P(SlotHostTest, WindowHandlesAndKeysAreOneForTheProcess) {
   edit->SetFocus();
   TUiTester::ProcessEvents();
   Journal().clear();
-  TUiTester::TypeText(edit, "k");
+  TUiTester::ClickToFocus(edit);
+  TUiTester::Type("k");
   EXPECT_EQ(Lines({"form:key k"}), Journal());
   after->Free();
   before->Free();

@@ -77,7 +77,8 @@ TEST_F(Amlm01Rules, ANewLineIsApprovedAndDatedAndTheApprovalBoxDatesAndLocksIt) 
   auto tick = [this](const char* Name) {
     Form->gdBody1->SetFocus();
     Form->gdBody1->SetSelectedField(Field(Name));
-    TUiTester::PressKey(Form->gdBody1, VK_SPACE);
+    TUiTester::ClickToFocus(Form->gdBody1);
+    TUiTester::Key(VK_SPACE);
   };
   struct TStep {
     const char* Name;
@@ -331,7 +332,8 @@ TEST_F(Amlm01Rules, F2AndTheEditorButtonsOpenTheirWindowsAndEditTheLine) {
       ASSERT_NE(nullptr, editor);
       editor->ButtonClick();
     } else {
-      TUiTester::PressKey(Form->gdBody1, VK_F2);
+      TUiTester::ClickToFocus(Form->gdBody1);
+      TUiTester::Key(VK_F2);
     }
     SetDialogDriver(std::move(previous));
     EXPECT_EQ(1, shown);

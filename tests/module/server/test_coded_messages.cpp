@@ -163,19 +163,19 @@ TEST_F(CodedMessages, ADeclinedWarningUnwindsTheCallerSilently) {
   Answer("OK");
   EXPECT_EQ(Broker->ShowMessageCode("W", "000001", {}, 936, true), 1);
   // Escape answers Cancel, which aborts as well.
-  Answer("", [](TForm* dialog) { TUiTester::PressKey(dialog, VK_ESCAPE); });
+  Answer("", [](TForm*) { TUiTester::Key(VK_ESCAPE); });
   EXPECT_THROW(Broker->ShowMessageCode("W", "000001", {}, 936, true), EAbort);
 }
 
 TEST_F(CodedMessages, EscapeAndTheCloseButtonNeverAnswerYesOrNo) {
-  Answer("", [](TForm* dialog) { TUiTester::PressKey(dialog, VK_ESCAPE); });
+  Answer("", [](TForm*) { TUiTester::Key(VK_ESCAPE); });
   EXPECT_EQ(Broker->ShowMessageCode("D", "000002", {}), 2);
   Answer("", [](TForm* dialog) { dialog->Close(); });
   EXPECT_EQ(Broker->ShowMessageCode("D", "000002", {}), 2);
   // A box with one button answers that button.
   Answer("", [](TForm* dialog) { dialog->Close(); });
   EXPECT_EQ(Broker->ShowMessageCode("E", "000005", {}), 1);
-  Answer("", [](TForm* dialog) { TUiTester::PressKey(dialog, VK_ESCAPE); });
+  Answer("", [](TForm*) { TUiTester::Key(VK_ESCAPE); });
   EXPECT_EQ(Broker->ShowMessageCode("I", "200007", {}), 1);
 }
 

@@ -43,7 +43,8 @@ TEST_F(UiControls, AnEditLimitsWhatIsTypedInBytesAndKeepsTheBytesItWasGiven) {
   TEdit* edit = Form->edName;
   edit->SetText("");
   edit->SetMaxLength(5);
-  TUiTester::TypeText(edit, Gb("物料A件"));  // 2 + 2 + 1 bytes, then 2 more
+  TUiTester::ClickToFocus(edit);
+  TUiTester::Type(Gb("物料A件"));  // 2 + 2 + 1 bytes, then 2 more
   EXPECT_EQ(edit->Text(), Gb("物料A"));
   // Bytes the code page cannot show come back exactly as they were put in.
   AnsiString big5 = WideToAnsi(Utf8ToWide("物料"), 950);
@@ -52,7 +53,8 @@ TEST_F(UiControls, AnEditLimitsWhatIsTypedInBytesAndKeepsTheBytesItWasGiven) {
   EXPECT_EQ(edit->Text(), big5);
   edit->OnChange = MakeEvent<&TCounter::Change>(&Counter);
   edit->SetText("abc");
-  TUiTester::TypeText(edit, "d");
+  TUiTester::ClickToFocus(edit);
+  TUiTester::Type("d");
   EXPECT_EQ(Counter.Changes, 2);  // the program's change and the user's
   EXPECT_TRUE(edit->Modified());
 }
@@ -111,8 +113,10 @@ TEST_F(UiControls, AMemosLinesFollowWhatTheUserTypes) {
   memo->Lines()->SetText("one\r\ntwo");
   EXPECT_EQ(static_cast<QPlainTextEdit*>(memo->Widget())->toPlainText(), QString("one\ntwo"));
   static_cast<QPlainTextEdit*>(memo->Widget())->moveCursor(QTextCursor::End);
-  TUiTester::PressKey(memo, VK_RETURN);  // a memo takes Enter itself
-  TUiTester::TypeText(memo, "3");
+  TUiTester::ClickToFocus(memo);
+  TUiTester::Key(VK_RETURN);  // a memo takes Enter itself
+  TUiTester::ClickToFocus(memo);
+  TUiTester::Type("3");
   ASSERT_EQ(memo->Lines()->Count(), 3);
   EXPECT_EQ(memo->Lines()->Strings(2), "3");
   EXPECT_GE(Counter.Changes, 3);

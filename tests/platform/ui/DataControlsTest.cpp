@@ -121,7 +121,8 @@ TEST_F(DataControls, TypingEditsTheRecordAndLeavingWritesIt) {
   Form->edName->SetFocus();
   TUiTester::ProcessEvents();
   Form->edName->SelectAll();
-  TUiTester::TypeText(Form->edName, "Bolt");
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Type("Bolt");
   EXPECT_EQ(Table.Items.State(), dsEdit);
   EXPECT_EQ(Table.Items.FieldByName("NAME")->AsString(), "Item 0");  // not before leaving
   Form->edOther->SetFocus();
@@ -136,8 +137,9 @@ TEST_F(DataControls, ARefusedWriteShowsTheFieldAgainAndKeepsTheFocus) {
   Form->edName->SetFocus();
   TUiTester::ProcessEvents();
   Form->edName->SelectAll();
-  TUiTester::TypeText(Form->edName, "Bad");
-  TUiTester::PressKey(Form->edName, VK_TAB);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Type("Bad");
+  TUiTester::Key(VK_TAB);
   TUiTester::ProcessEvents();
   EXPECT_EQ(Refuser.Calls, 1);
   EXPECT_EQ(Form->edName->Text(), "Item 0");
@@ -145,8 +147,9 @@ TEST_F(DataControls, ARefusedWriteShowsTheFieldAgainAndKeepsTheFocus) {
   EXPECT_TRUE(Form->edName->Focused());
   // The next try that the field accepts lets the focus go.
   Form->edName->SelectAll();
-  TUiTester::TypeText(Form->edName, "Good");
-  TUiTester::PressKey(Form->edName, VK_TAB);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Type("Good");
+  TUiTester::Key(VK_TAB);
   TUiTester::ProcessEvents();
   EXPECT_FALSE(Form->edName->Focused());
   EXPECT_EQ(Table.Items.FieldByName("NAME")->AsString(), "Good");
@@ -157,7 +160,8 @@ TEST_F(DataControls, AnEditBoundToNoFieldStaysBlankAndUsable) {
   EXPECT_EQ(Form->edName->Field(), nullptr);
   Form->edName->SetFocus();
   TUiTester::ProcessEvents();
-  TUiTester::TypeText(Form->edName, "x");
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Type("x");
   Leave(Form->edName);
   EXPECT_EQ(Table.Items.State(), dsBrowse);
   Table.Items.Close();
@@ -172,9 +176,10 @@ TEST_F(DataControls, AMappedComboShowsTheDisplayTextAndWritesTheStoredValue) {
   combo->SetDataField("STATE");
   EXPECT_EQ(combo->Text(), "Pending");  // record 1 holds "2"
   EXPECT_EQ(combo->ItemIndex(), 1);
-  combo->SetFocus();
-  TUiTester::ProcessEvents();
-  TUiTester::PressKey(combo, VK_UP);
+  // A click opens the list; Up and Enter choose the item above.
+  TUiTester::Click(combo);
+  TUiTester::Key(VK_UP);
+  TUiTester::Key(VK_RETURN);
   EXPECT_EQ(combo->ItemIndex(), 0);
   EXPECT_EQ(Table.Items.State(), dsEdit);
   Form->edOther->SetFocus();
@@ -189,7 +194,8 @@ TEST_F(DataControls, TheComboDialogsButtonRaisesItsEvent) {
   Form->cboDate->OnCustomDlg = MakeEvent<&TRefuser::Dialog>(&Refuser);
   Form->cboDate->SetFocus();
   TUiTester::ProcessEvents();
-  TUiTester::PressKey(Form->cboDate, VK_RETURN, {ssCtrl});
+  TUiTester::ClickToFocus(Form->cboDate);
+  TUiTester::Key(VK_RETURN, {ssCtrl});
   Form->cboDate->ButtonClick();
   EXPECT_EQ(Refuser.Dialogs, 2);
 }
@@ -239,7 +245,8 @@ TEST_F(DataGrid, CheckBoxCellsToggleByClickAndSpaceThroughTheField) {
   EXPECT_EQ(Table.Items.FieldByName("OK")->AsString(), "N");
   Grid->SetFocus();
   TUiTester::ProcessEvents();
-  TUiTester::PressKey(Grid, VK_SPACE);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_SPACE);
   EXPECT_EQ(Table.Items.FieldByName("OK")->AsString(), "Y");
   // A value the field refuses leaves it as it was.
   Refuser.Refused = "N";
@@ -255,11 +262,13 @@ TEST_F(DataGrid, TypingOpensTheEditorAndMovingOnWritesTheCell) {
   Grid->SetFocus();
   TUiTester::ProcessEvents();
   Grid->SetSelectedIndex(1);
-  TUiTester::TypeText(Grid, "Z");
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Type("Z");
   EXPECT_TRUE(Grid->EditorMode());
   EXPECT_TRUE(Grid->HasUnpostedEdit());
   EXPECT_EQ(Grid->InplaceEditor(), Grid);
-  TUiTester::PressKey(Grid, VK_DOWN);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_DOWN);
   EXPECT_FALSE(Grid->EditorMode());
   EXPECT_EQ(Table.Items.RecNo(), 2);
   Table.Items.First();
@@ -267,7 +276,8 @@ TEST_F(DataGrid, TypingOpensTheEditorAndMovingOnWritesTheCell) {
   // Enter as Tab walks the columns and wraps to the next record.
   Grid->SetKeyOptions({TwwDBGridKeyOption::dgEnterToTab});
   Grid->SetSelectedIndex(4);
-  TUiTester::PressKey(Grid, VK_RETURN);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_RETURN);
   EXPECT_EQ(Grid->SelectedIndex(), 0);
   EXPECT_EQ(Table.Items.RecNo(), 2);
 }
@@ -279,34 +289,42 @@ TEST_F(DataGrid, TheIndicatorIsTheFirstFixedColumnAndADoubleByteCharacterStartsT
   // column takes the cursor and typing; without it, it is a fixed column.
   Grid->SetFixedCols(1);
   EXPECT_EQ(0, Grid->FixedDataColumns());
-  TUiTester::PressKey(Grid, VK_HOME);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_HOME);
   EXPECT_EQ(Grid->SelectedField()->FieldName(), "ITEM");
-  TUiTester::TypeText(Grid, GB("物"));
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Type(GB("物"));
   EXPECT_TRUE(Grid->EditorMode());
-  TUiTester::TypeText(Grid, GB("料"));
-  TUiTester::PressKey(Grid, VK_DOWN);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Type(GB("料"));
+  TUiTester::Key(VK_DOWN);
   Table.Items.First();
   EXPECT_EQ(Table.Items.FieldByName("ITEM")->AsString(), GB("物料"));
   Grid->SetOptions(Grid->Options() - TwwDBGridOptions{TwwDBGridOption::dgIndicator});
   EXPECT_EQ(1, Grid->FixedDataColumns());
-  TUiTester::PressKey(Grid, VK_HOME);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_HOME);
   EXPECT_EQ(Grid->SelectedField()->FieldName(), "NAME");
 }
 
 TEST_F(DataGrid, InsertAndDeleteKeysFollowTheKeyOptions) {
   Grid->SetFocus();
   TUiTester::ProcessEvents();
-  TUiTester::PressKey(Grid, VK_INSERT);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_INSERT);
   EXPECT_EQ(Table.Items.State(), dsBrowse);
   Grid->SetKeyOptions({TwwDBGridKeyOption::dgAllowInsert, TwwDBGridKeyOption::dgAllowDelete});
   Table.Items.SetRecNo(3);
-  TUiTester::PressKey(Grid, VK_INSERT);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_INSERT);
   EXPECT_EQ(Table.Items.State(), dsInsert);
   EXPECT_EQ(Grid->ActivePosition(), 3);
   EXPECT_EQ(Grid->DisplayCount(), 6);
-  TUiTester::PressKey(Grid, VK_ESCAPE);
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_ESCAPE);
   EXPECT_EQ(Table.Items.RecordCount(), 5);
-  TUiTester::PressKey(Grid, VK_DELETE, {ssCtrl});
+  TUiTester::ClickToFocus(Grid);
+  TUiTester::Key(VK_DELETE, {ssCtrl});
   EXPECT_EQ(Table.Items.RecordCount(), 4);
 }
 

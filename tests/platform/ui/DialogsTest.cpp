@@ -77,14 +77,14 @@ TEST_F(UiDialogs, ChineseCaptionsDefaultButtonAndAnswers) {
 
   // Enter answers the default button; the window was shown with the
   // dialog's caption and message.
-  Tester.AnswerModal([](TForm* shown) { TUiTester::PressKey(shown, VK_RETURN); });
+  Tester.AnswerModal([](TForm*) { TUiTester::Key(VK_RETURN); });
   EXPECT_EQ(dialog->ShowModal(), mrNo);
   ASSERT_EQ(Tester.Shown().size(), 1u);
   EXPECT_EQ(Tester.Shown()[0].Caption, Gb("物料厂商"));
   EXPECT_EQ(Tester.Shown()[0].Text, Gb("是否继续?"));
   EXPECT_TRUE(TUiTester::SaveScreenshot(dialog, VEL_UI_SCREENSHOT_DIR "/message_dialog_936.png"));
 
-  Tester.AnswerModal([](TForm* shown) { TUiTester::PressKey(shown, VK_ESCAPE); });
+  Tester.AnswerModal([](TForm*) { TUiTester::Key(VK_ESCAPE); });
   EXPECT_EQ(dialog->ShowModal(), mrCancel);
   Tester.AnswerWithButton("YesToAll");
   EXPECT_EQ(dialog->ShowModal(), mrYesToAll);
@@ -105,7 +105,7 @@ TEST_F(UiDialogs, RuntimeMessageBoxesBecomeMessageDialogs) {
   Tester.AnswerModal(mrOk);
   ShowMessage("plain");
   // The second button is the default with MB_DEFBUTTON2.
-  Tester.AnswerModal([](TForm* shown) { TUiTester::PressKey(shown, VK_RETURN); });
+  Tester.AnswerModal([](TForm*) { TUiTester::Key(VK_RETURN); });
   EXPECT_EQ(MessageBox("?", "", MB_OKCANCEL | 0x100), mrCancel);
   ASSERT_EQ(Tester.Shown().size(), 3u);
   EXPECT_EQ(Tester.Shown()[0].Caption, "Amlm01");

@@ -66,13 +66,15 @@ TEST_F(UiForms, ShowAndHideRunOnlyOnRealChanges) {
 
 TEST_F(UiForms, KeysReachTheFormBeforeTheFocusedControl) {
   ShowAndFocus(Form->edName);
-  TUiTester::PressKey(Form->edName, VK_F2);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_F2);
   EXPECT_EQ(Form->Log, (std::vector<std::string>{"form down 113", "edName down 113", "form up 113"}));
 
   // A key the form consumes never reaches the control.
   Form->Log.clear();
   Form->ConsumeKeys = {VK_F3};
-  TUiTester::PressKey(Form->edName, VK_F3);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_F3);
   EXPECT_EQ(Form->Log, (std::vector<std::string>{"form down 114", "form up 114"}));
 
   // Characters: the form first, and it may change them on the way.
@@ -80,7 +82,8 @@ TEST_F(UiForms, KeysReachTheFormBeforeTheFocusedControl) {
   Form->ReplaceChar = 'b';
   Form->ReplaceWith = 'B';
   Form->Log.clear();
-  TUiTester::TypeText(Form->edName, "ab");
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Type("ab");
   EXPECT_EQ(Form->edName->Text(), "aB");
   EXPECT_LT(IndexOf(Form->Log, "form press a"), IndexOf(Form->Log, "edName press a"));
   EXPECT_TRUE(Contains(Form->Log, "edName press B"));
@@ -91,8 +94,10 @@ TEST_F(UiForms, KeysReachTheFormBeforeTheFocusedControl) {
   Form->ReplaceChar = 'c';
   Form->ReplaceWith = 0;
   Form->Log.clear();
-  TUiTester::PressKey(Form->edName, 'X');
-  TUiTester::PressKey(Form->edName, 'C');
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key('X');
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key('C');
   EXPECT_FALSE(Contains(Form->Log, "edName down 88"));
   EXPECT_TRUE(Contains(Form->Log, "edName press x"));
   EXPECT_FALSE(Contains(Form->Log, "edName press c"));
@@ -101,32 +106,39 @@ TEST_F(UiForms, KeysReachTheFormBeforeTheFocusedControl) {
 
 TEST_F(UiForms, EnterClicksTheDefaultButtonAndEscTheCancelButton) {
   ShowAndFocus(Form->edName);
-  TUiTester::PressKey(Form->edName, VK_RETURN);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_RETURN);
   EXPECT_EQ(Form->Log, (std::vector<std::string>{"button btnOK", "form up 13"}));
   Form->Log.clear();
-  TUiTester::PressKey(Form->edName, VK_ESCAPE);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_ESCAPE);
   EXPECT_EQ(Form->Log, (std::vector<std::string>{"button btnCancel", "form up 27"}));
 
   // Without a default button Enter is an ordinary key for the form.
   Form->btnOK->SetDefault(false);
   Form->Log.clear();
-  TUiTester::PressKey(Form->edName, VK_RETURN);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_RETURN);
   EXPECT_EQ(Form->Log.front(), "form down 13");
   EXPECT_TRUE(Contains(Form->Log, "form press CR"));
 }
 
 TEST_F(UiForms, ShortcutsRunEnabledVisibleItemsAndConsumeTheirKey) {
   ShowAndFocus(Form->edName);
-  TUiTester::PressKey(Form->edName, VK_F5);
-  TUiTester::PressKey(Form->edName, 'S', {ssCtrl});
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_F5);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key('S', {ssCtrl});
   EXPECT_TRUE(Contains(Form->Log, "menu miAdd"));
   EXPECT_TRUE(Contains(Form->Log, "menu miSave"));
   EXPECT_FALSE(Contains(Form->Log, "form down 116"));
 
   // A disabled or hidden item lets its key pass on to the form.
   Form->Log.clear();
-  TUiTester::PressKey(Form->edName, VK_F6);
-  TUiTester::PressKey(Form->edName, VK_F10);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_F6);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_F10);
   EXPECT_TRUE(Contains(Form->Log, "form down 117"));
   EXPECT_TRUE(Contains(Form->Log, "form down 121"));
   EXPECT_FALSE(Contains(Form->Log, "menu miFind"));
@@ -136,22 +148,26 @@ TEST_F(UiForms, ShortcutsRunEnabledVisibleItemsAndConsumeTheirKey) {
   Form->miQueryAll->SetShortCut(VK_F5);
   Form->tbsHead1->SetPopupMenu(Form->popQuery);
   Form->Log.clear();
-  TUiTester::PressKey(Form->edName, VK_F5);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_F5);
   EXPECT_EQ(Form->Log.front(), "menu miQueryAll");
   EXPECT_FALSE(Contains(Form->Log, "menu miAdd"));
 }
 
 TEST_F(UiForms, TabMovesTheFocusAndCtrlTabTurnsPagesAfterTheFormSawIt) {
   ShowAndFocus(Form->edName);
-  TUiTester::PressKey(Form->edName, VK_TAB);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_TAB);
   EXPECT_TRUE(Form->edMaker->Focused());
   EXPECT_EQ(Form->ActiveControl(), Form->edMaker);
   EXPECT_FALSE(Contains(Form->Log, "form down 9"));
-  TUiTester::PressKey(Form->edMaker, VK_TAB, {ssShift});
+  TUiTester::ClickToFocus(Form->edMaker);
+  TUiTester::Key(VK_TAB, {ssShift});
   EXPECT_TRUE(Form->edName->Focused());
 
   Form->Log.clear();
-  TUiTester::PressKey(Form->edName, VK_TAB, {ssCtrl});
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_TAB, {ssCtrl});
   EXPECT_EQ(Form->Log, (std::vector<std::string>{"form down 9 ctrl", "edName down 9", "changing",
                                                  "change to tbsHead2", "form up 9"}));
   EXPECT_EQ(Form->pgHead->ActivePage(), Form->tbsHead2);
@@ -161,12 +177,14 @@ TEST_F(UiForms, TabMovesTheFocusAndCtrlTabTurnsPagesAfterTheFormSawIt) {
   Form->pgHead->SetActivePage(Form->tbsHead1);
   Form->edName->SetFocus();
   Form->AllowPageChange = false;
-  TUiTester::PressKey(Form->edName, VK_NEXT, {ssCtrl});
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_NEXT, {ssCtrl});
   EXPECT_EQ(Form->pgHead->ActivePage(), Form->tbsHead1);
   Form->AllowPageChange = true;
   Form->ConsumeKeys = {VK_TAB};
   Form->Log.clear();
-  TUiTester::PressKey(Form->edName, VK_TAB, {ssCtrl});
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_TAB, {ssCtrl});
   EXPECT_FALSE(Contains(Form->Log, "changing"));
   EXPECT_EQ(Form->pgHead->ActivePage(), Form->tbsHead1);
 
@@ -175,7 +193,8 @@ TEST_F(UiForms, TabMovesTheFocusAndCtrlTabTurnsPagesAfterTheFormSawIt) {
   Form->tbsHead2->SetTabVisible(false);
   EXPECT_EQ(Form->tbsBrowse->TabIndex(), 1);
   EXPECT_EQ(Form->pgHead->PageOfTab(1), Form->tbsBrowse);
-  TUiTester::PressKey(Form->edName, VK_TAB, {ssCtrl});
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_TAB, {ssCtrl});
   EXPECT_EQ(Form->pgHead->ActivePage(), Form->tbsBrowse);
   EXPECT_EQ(Form->pgHead->TabIndex(), 1);
 }
@@ -341,7 +360,7 @@ TEST_F(UiForms, ShowModalAnswersTheResultOfWhatClosedIt) {
     stayedOpen = form->Modal() && form->Visible();
     resultAfterRefusal = form->ModalResult();
     form->AllowClose = true;
-    TUiTester::PressKey(form, VK_ESCAPE);
+    TUiTester::Key(VK_ESCAPE);
   });
   EXPECT_EQ(Form->ShowModal(), mrCancel);
   EXPECT_TRUE(stayedOpen);
@@ -398,12 +417,14 @@ TEST_F(UiForms, AControlThatRefusesToLetTheFocusGoKeepsIt) {
   TFailingHandlers handlers;
   ShowAndFocus(Form->edName);
   Form->edName->OnExit = MakeEvent<&TFailingHandlers::RefuseExit>(&handlers);
-  TUiTester::PressKey(Form->edName, VK_TAB);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_TAB);
   TUiTester::ProcessEvents();
   EXPECT_TRUE(Form->edName->Focused());
   EXPECT_EQ(Form->ActiveControl(), Form->edName);
   // The second attempt is accepted.
-  TUiTester::PressKey(Form->edName, VK_TAB);
+  TUiTester::ClickToFocus(Form->edName);
+  TUiTester::Key(VK_TAB);
   TUiTester::ProcessEvents();
   EXPECT_TRUE(Form->edMaker->Focused());
   EXPECT_EQ(handlers.Refusals, 2);
