@@ -153,7 +153,9 @@ scenario_bad_inputs() {
   typed 20240230
   keys Tab
   dismiss_box impossible-date
-  retype incomplete-date-typed 2025123
+  keys Home shift+End
+  typed 2025123
+  keys Tab
   dismiss_box incomplete-date
   # An expiry before the effective date, refused by the save.
   retype expiry-retyped 20240101
@@ -282,19 +284,23 @@ scenario_viewer() {
 }
 
 # NORIGHT has no program: the work center says so in a box, at the
-# sign-in (before or with its window) or when the user asks to open a program.
+# sign-in (over the login window or the work center's window) or when the
+# user asks to open a program. Answered, the box leaves the window it
+# stood over, active.
 scenario_noright() {
   sign_in NORIGHT
-  if windows_settle 8 menu box; then
-    step no-program-message 1 menu box
-  elif windows_settle 1 box; then
-    step no-program-message 1 box
+  local under
+  if windows_settle 8 login box; then
+    under=login
+  elif windows_settle 1 menu box; then
+    under=menu
   else
     step menu 5 menu
     open_selected_program
-    step no-program-message 5 menu box
+    under=menu
   fi
+  step no-program-message 5 "$under" box
   keys Return
-  step message-answered 5 menu
-  expect_active menu "the message was answered"
+  step message-answered 5 "$under"
+  expect_active "$under" "the message was answered"
 }
