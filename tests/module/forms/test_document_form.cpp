@@ -432,3 +432,26 @@ TEST_F(DocumentFormTest, GridLayoutsAreSavedUnderTheDatasetsNameAndTheOldBodySec
   EXPECT_EQ(44, data->cdsBody1->FieldByName("MH010")->DisplayWidth());
   std::filesystem::remove(file);
 }
+
+TEST_F(DocumentFormTest, ANewHeadTakesTheDefaultOfItsUserDefinedComboFromTheSettingsDocument) {
+  Exec("INSERT INTO ADMFM (FM001, FM002, FM003) VALUES ('DEMO', 'AMLM01', "
+       "'<?xml version=\"1.0\" encoding=\"GB2312\"?><MT_User CompanyID=\"DEMO\" ProgID=\"AMLM01\"><Components>"
+       "<Component ID=\"cboUDF01\"><DEFAULTTEXT>甲类</DEFAULTTEXT></Component>"
+       "</Components></MT_User>')");
+  TfrmDocument* form = Open();
+  ASSERT_NE(nullptr, form);
+  TdmDocument* data = form->Data();
+  ASSERT_NE(nullptr, data->cdsMain->FindField("UDF01"));
+  // The combo the program placed on its head for the first user-defined
+  // field.
+  auto* combo = dynamic_cast<TwwDBComboBox*>(form->FindComponent("cboUDF01"));
+  ASSERT_NE(nullptr, combo);
+  combo->SetParent(form->tbsHead1);
+  combo->SetDataSource(data->dsMain);
+  combo->SetDataField("UDF01");
+  combo->SetBounds(90, 60, 120, 21);
+  combo->SetVisible(true);
+  ASSERT_TRUE(form->DoAdd(true));
+  EXPECT_EQ(GB("甲类"), data->cdsMain->FieldByName("UDF01")->AsString());
+  form->DoCancel(false);
+}
