@@ -372,6 +372,7 @@ TEST_F(Amlm01Rules, LeavingALineDateEditorWithABlankMaskClearsTheDate) {
   Form->gdBody1->ShowEditor();
   ASSERT_EQ(Form->cboMH008, Form->gdBody1->InplaceEditor());
   Form->cboMH008->SetText("");
+  ASSERT_TRUE(Form->cboMH008->OnExit.Assigned());
   Form->cboMH008->OnExit(Form->cboMH008);
   EXPECT_EQ("", Value("MH008"));
 }
