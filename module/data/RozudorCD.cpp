@@ -331,8 +331,9 @@ void VudIvarida::UnsettleRecord(TDataSet* DataSet) {
   if (!flag || flag->IsNull() || flag->AsFloat() < 0) return;
   const TUpdateStatus status = DataSet->UpdateStatus();
   if (status != TUpdateStatus::usModified && status != TUpdateStatus::usInserted) return;
-  const int pending = status == TUpdateStatus::usInserted ? -1 : PendingVersion(flag, static_cast<int>(flag->AsFloat()));
-  if (pending == static_cast<int>(flag->AsFloat())) return;
+  const int settled = static_cast<int>(flag->AsFloat());
+  const int pending = status == TUpdateStatus::usInserted ? -1 : PendingVersion(flag, settled);
+  if (pending == settled) return;
   DataSet->Edit();
   SetFieldValue(flag, IntToStr(pending), false);
   DataSet->Post();
@@ -721,7 +722,8 @@ void VudIvarida::DOSetText(TField* Sender, const AnsiString& Text) {
   Sender->SetAsString(EditedStorageText(Sender->AsString(), Text, Sender->DataSet()->CodePage()));
 }
 
-AnsiString VudIvarida::EditedStorageText(const AnsiString& Stored, const AnsiString& Typed, unsigned StoredCodePage) const {
+AnsiString VudIvarida::EditedStorageText(const AnsiString& Stored, const AnsiString& Typed,
+                                         unsigned StoredCodePage) const {
   // Showing and storing are no round trip (乾燥剂 shows as 乾燥劑, which
   // would store as 干燥剂): only the span the user changed is converted for
   // storage, the characters around it keep their stored form.

@@ -160,8 +160,8 @@ TEST_F(DocumentWindowsTest, TheCalculatorsAnswerGoesOnlyWhereTheUserCouldType) {
     bool Editing;
     bool ReadOnly;
     const char* Stored;  // the field afterwards
-  } cases[] = {{"browsing", false, false, "A0000003-SPEC"},
-               {"read-only edit", true, true, "A0000003-SPEC"},
+  } cases[] = {{"browsing", false, false, "A0000003-SIZE"},
+               {"read-only edit", true, true, "A0000003-SIZE"},
                {"editing", true, false, "12"}};
   TfrmDocument* form = Open();
   ASSERT_NE(nullptr, form);
@@ -170,7 +170,7 @@ TEST_F(DocumentWindowsTest, TheCalculatorsAnswerGoesOnlyWhereTheUserCouldType) {
     SCOPED_TRACE(c.Name);
     ASSERT_TRUE(data->cdsMain->Locate("MB001", Variant("A0000003")));
     if (!IsEditing(data->cdsMain)) data->cdsMain->Edit();
-    data->cdsMain->FieldByName("MB003")->SetAsString("A0000003-SPEC");
+    data->cdsMain->FieldByName("MB003")->SetAsString("A0000003-SIZE");
     data->cdsMain->Post();
     if (c.Editing && form->EditState() == esBrowse) {
       ASSERT_TRUE(form->DoEdit());

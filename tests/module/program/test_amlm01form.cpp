@@ -105,7 +105,8 @@ TEST_F(Amlm01FormTest, TheSettingsDocumentLabelsBothGridsAndGivesNewLinesTheirDe
        "'<?xml version=\"1.0\" encoding=\"GB2312\"?><MT_User CompanyID=\"DEMO\" ProgID=\"AMLM01\"><Components/>"
        "<gdHead><Field ID=\"MB003\"><DisplayLabel>规格说明</DisplayLabel></Field></gdHead>"
        "<gdBody1><Field ID=\"MH006\"><DisplayLabel>认可文号（新）</DisplayLabel></Field>"
-       "<Field ID=\"UDF01\"><Visible>True</Visible><ControlType>Combo</ControlType><DefaultText>认可</DefaultText></Field>"
+       "<Field ID=\"UDF01\"><Visible>True</Visible><ControlType>Combo</ControlType>"
+       "<DefaultText>认可</DefaultText></Field>"
        "</gdBody1></MT_User>')");
   // The simplified characters have no place in code page 950: read through
   // it, the document would lose them.

@@ -364,7 +364,8 @@ TEST_F(Amlm01Rules, LeavingALineDateEditorWithABlankMaskClearsTheDate) {
   for (TwwDBComboDlg* editor : {Form->cboMH007, Form->cboMH008, Form->cboMH009})
     EXPECT_EQ(MakeEvent<&TfrmBase::DateFieldDBComboDlgExit>(static_cast<TfrmBase*>(Form)), editor->OnExit)
         << editor->Name();
-  for (TwwDBComboDlg* editor : {Form->cboMH002, Form->cboMH010}) EXPECT_FALSE(editor->OnExit.Assigned()) << editor->Name();
+  for (TwwDBComboDlg* editor : {Form->cboMH002, Form->cboMH010})
+    EXPECT_FALSE(editor->OnExit.Assigned()) << editor->Name();
   ASSERT_TRUE(Lines->Locate("MH003", Variant(kOtherModel)));
   ASSERT_NE("", Value("MH008"));
   Form->gdBody1->SetFocus();

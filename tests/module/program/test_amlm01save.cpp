@@ -37,9 +37,13 @@ class Amlm01Save : public Amlm01FormTest {
   }
   static int Version(TDataSet* DataSet) { return static_cast<int>(DataSet->FieldByName("FLAG")->AsFloat()); }
   // The versions the server stored: the item's and the line's of Model.
-  static int StoredItemVersion() { return StrToIntDef(Query(std::string("SELECT CAST(FLAG AS INTEGER) FROM INVMB WHERE MB001='") + kItem + "'"), -99); }
+  static int StoredItemVersion() {
+    return StrToIntDef(Query(std::string("SELECT CAST(FLAG AS INTEGER) FROM INVMB WHERE MB001='") + kItem + "'"), -99);
+  }
   static int StoredLineVersion(const char* Model) {
-    return StrToIntDef(Query(std::string("SELECT CAST(FLAG AS INTEGER) FROM INVMH WHERE MH001='") + kItem + "' AND MH003='" + Model + "'"), -99);
+    return StrToIntDef(Query(std::string("SELECT CAST(FLAG AS INTEGER) FROM INVMH WHERE MH001='") + kItem +
+                             "' AND MH003='" + Model + "'"),
+                       -99);
   }
   // The item and the line of Model hold the versions the server stored.
   void ExpectServersVersions(const char* Model) {
