@@ -409,6 +409,7 @@ void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet) {
   StampAuditColumns(DataSet);
   InitBodyRecord();
   FillNullDefaults(DataSet);
+  if (FForm) FForm->BodyLineStarted();
 }
 
 void TdmDouble::cdsBody1ReconcileError(TClientDataSet*, EReconcileError* E, TUpdateKind, TReconcileAction&) {
