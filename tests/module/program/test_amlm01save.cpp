@@ -163,7 +163,7 @@ TEST_F(Amlm01Save, EscAfterAFailedSaveKeepsTheEditsWhenTheUserKeepsEditing) {
   EXPECT_FALSE(Form->DoSave());
   ASSERT_TRUE(Form->LastSaveFailed);
   Tester.AnswerWithButton("Cancel");  // C 000002: keep editing
-  TUiTester::PressKey(Form, VK_ESCAPE);
+  TUiTester::Key(VK_ESCAPE);
   EXPECT_EQ(2u, Tester.Shown().size());
   EXPECT_EQ(esEdit, Form->EditState());
   ASSERT_TRUE(Lines->Locate("MH003", Variant(kOtherModel)));
