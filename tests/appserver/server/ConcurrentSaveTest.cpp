@@ -51,26 +51,23 @@ class ConcurrentSave : public ::testing::TestWithParam<TDbKind> {
   std::vector<TAutoRef<TAppServer>> FServers;
 };
 
-// Each session moves the item's main source to a line of its own: alone,
-// each save keeps one main source; both together would leave two.
-TEST_P(ConcurrentSave, TwoSessionsMovingTheMainSourceOfOneItemDoNotBothCommit) {
+// An item without a main source; each session adds one in a save of lines
+// only (the head travels unchanged). Alone, each save keeps one main source;
+// both together would leave two.
+TEST_P(ConcurrentSave, TwoSessionsAddingAMainSourceToOneItemDoNotBothCommit) {
+  FDatabase->Open()->Execute("UPDATE INVMH SET MH005='N' WHERE MH001='A0000003'");
   TAppServer* first = Server("QM");
   TAppServer* second = Server("BUYER");
   TDataPacket a = Read(first, "A0000003"), b = Read(second, "A0000003");
-  auto moveMain = [](const TDataPacket& p, const char* model) {
-    const TPacketRow* main = nullptr;
-    for (const TPacketRow& line : Lines(p))
-      if (Cell(p, line, "MH005") == "Y") main = &line;
-    EXPECT_NE(main, nullptr);
+  auto addMain = [](const TDataPacket& p, const char* model) {
     TDeltaBuilder delta(p.Metadata);
-    delta.EditHead(p.Rows.Rows[0])
-        .EditLine(*main, {{"MH005", Variant("N")}})
+    delta.HeadChange(p.Rows.Rows[0], TRowChange::rcUnmodified)
         .InsertLine({{"MH001", Variant("A0000003")}, {"MH002", Variant("V0001")}, {"MH003", Variant(model)},
                      {"MH004", Variant("Y")}, {"MH005", Variant("Y")}, {"MH007", Variant("20240601")},
                      {"MH008", Variant("20240601")}});
     return delta.Encode();
   };
-  std::string firstDelta = moveMain(a, "FIRST"), secondDelta = moveMain(b, "SECOND");
+  std::string firstDelta = addMain(a, "FIRST"), secondDelta = addMain(b, "SECOND");
   int32_t firstErrors = -1, secondErrors = -1;
   TErrorPacket secondResult;
   std::thread other;
@@ -88,8 +85,9 @@ TEST_P(ConcurrentSave, TwoSessionsMovingTheMainSourceOfOneItemDoNotBothCommit) {
   EXPECT_FALSE(secondResult.Committed);
   EXPECT_NE(secondResult.Errors.at(0).Message.find("changed by another user"), std::string::npos)
       << secondResult.Errors[0].Message;
-  EXPECT_EQ(Scalar(*FDatabase->Open(), "SELECT count(*) FROM INVMH WHERE MH001='A0000003' AND MH005='Y'"), "1");
   EXPECT_EQ(Scalar(*FDatabase->Open(), "SELECT MH003 FROM INVMH WHERE MH001='A0000003' AND MH005='Y'"), "FIRST");
+  // The line-only save gave the item its next version.
+  EXPECT_EQ(Scalar(*FDatabase->Open(), "SELECT CAST(FLAG AS INTEGER) FROM INVMB WHERE MB001='A0000003'"), "4");
 }
 
 // Line B takes the key line A gives up, A takes a new one; B comes first in
