@@ -11,11 +11,16 @@
 #include <unistd.h>
 
 #include <arpa/inet.h>
+#include <openssl/hmac.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "ServerFixture.h"
+#include "appserver/UserDirectory.h"
 #include "platform/net/ObjectHost.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/SocketConnection.h"
@@ -25,6 +30,23 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The process's peak resident size in MB since the last ResetPeakMemory.
+long PeakMemoryMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+long ResidentMemoryMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A peer speaking the transport by hand: it sends what it likes and reads
 // only when told.
@@ -61,15 +83,22 @@ class TRawPeer {
     Send(request);
     return Receive();
   }
+  TReply Hello(const std::string& ticket) {
+    TRequest hello{TRequestKind::Hello, ""};
+    hello.Ticket = ticket;
+    return Call(hello);
+  }
+  // Says hello with ticket and creates progId; answers the object's id.
+  uint32_t Object(const std::string& ticket, const char* progId) {
+    EXPECT_TRUE(Hello(ticket).Ok);
+    TReply created = Call(TRequest{TRequestKind::Create, progId});
+    EXPECT_TRUE(created.Ok) << created.Error;
+    return static_cast<uint32_t>(created.Result.AsInt64());
+  }
   // Says hello with ticket, creates progId and connects it with login;
   // answers the object's id.
   uint32_t Session(const std::string& ticket, const char* progId, const Variant& login) {
-    TRequest hello{TRequestKind::Hello, ""};
-    hello.Ticket = ticket;
-    EXPECT_TRUE(Call(hello).Ok);
-    TReply created = Call(TRequest{TRequestKind::Create, progId});
-    EXPECT_TRUE(created.Ok) << created.Error;
-    uint32_t id = static_cast<uint32_t>(created.Result.AsInt64());
+    uint32_t id = Object(ticket, progId);
     TReply connected = Call(Invoke(id, "Connect", {login}));
     EXPECT_TRUE(connected.Ok && connected.Result.AsInteger() == 0) << connected.Error;
     return id;
@@ -122,10 +151,14 @@ class TransportAttack : public TServerFixture {
     network.GreetingTimeoutMs = 1500;
     network.FrameTimeoutMs = 1000;
     network.MaxBufferedBytes = 256 << 10;
+    // Replies are held below the frame limit: a small one keeps the
+    // oversized answer short to make.
+    network.MaxFrame = 16u << 20;
   }
   void SetUp() override {
     TServerFixture::SetUp();
     TGreetingFailures::Instance().Reset();
+    ResetLoginFailures();
   }
   uint16_t Port() const { return FServer->Port(); }
 
@@ -147,11 +180,14 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
   const Variant services = VarArrayOf({"QM", "DEMO", "DEMO"});
   const Variant context = VarArrayOf({"DEMO", "DEMO"});
   const std::string cartesian = "SELECT count(*) AS N FROM INVMH a, INVMH b, INVMH c, INVMH d, INVMH e, INVMH f";
-  // Some 25 MB of rows: more than the socket buffers of both sides hold.
-  const std::string wide =
-      "SELECT TOP 99000 a.MH001 AS F1, a.MH002 AS F2, a.MH003 AS F3, b.MH001 AS F4, b.MH002 AS F5, b.MH003 AS F6, "
+  // Some 10 MB of rows: more than the socket buffers of both sides hold,
+  // less than the largest reply.
+  auto wideRows = [](int rows) {
+    return "SELECT TOP " + std::to_string(rows) + " a.MH001 AS F1, a.MH002 AS F2, a.MH003 AS F3, b.MH001 AS F4, b.MH002 AS F5, b.MH003 AS F6, "
       "c.MH001 AS F7, c.MH002 AS F8, c.MH003 AS F9, d.MH001 AS F10, d.MH002 AS F11, d.MH003 AS F12 "
       "FROM INVMH a, INVMH b, INVMH c, INVMH d";
+  };
+  const std::string wide = wideRows(40000);
   const std::string wideFields = "F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11,F12";
   std::vector<std::unique_ptr<TRawPeer>> held;  // attackers still connected during the check
 
@@ -254,16 +290,188 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
          EXPECT_GT(TGreetingFailures::Instance().DelayMs("127.0.0.1"), 0);
          TGreetingFailures::Instance().Reset();
        }},
+      {"tickets a workstation could sign: one expiring in 2100, one from the shared secret",
+       [&] {
+         TRawPeer peer(Port());
+         TReply far = peer.Hello(SignLoginTicket({"QM", "DEMO", 4102444800}, kTicketKey));
+         EXPECT_NE(far.Error.find("ticket is not valid"), std::string::npos) << far.Error;
+         // A daemon with a shared secret and no ticket key signs with a key
+         // of its own: neither the secret nor what was derived from it once
+         // signs a ticket it accepts.
+         TObjectServerOptions options;
+         options.Database = FConfig;
+         options.Secret = "every workstation holds this";
+         options.Network.Workers = 1;
+         auto other = MakeObjectServer(options);
+         other->Start();
+         unsigned char derived[32];
+         unsigned length = 0;
+         HMAC(EVP_sha256(), options.Secret.data(), static_cast<int>(options.Secret.size()),
+              reinterpret_cast<const unsigned char*>("velmora login ticket"), 20, derived, &length);
+         for (const std::string& key : {options.Secret, std::string(reinterpret_cast<char*>(derived), length)}) {
+           TClientOptions client;
+           client.Secret = options.Secret;
+           client.Ticket = SignLoginTicket({"QM", "DEMO", static_cast<int64_t>(std::time(nullptr)) + 60}, key);
+           EXPECT_THROW(CreateRemoteObject("127.0.0.1", other->Port(), "AppSv01S.Class1", client), EOleError);
+         }
+         other->Stop();
+         TGreetingFailures::Instance().Reset();
+       }},
+      {"a ticket that expires after the hello",
+       [&] {
+         TRawPeer peer(Port());
+         uint32_t id = peer.Object(SignLoginTicket({"QM", "DEMO", static_cast<int64_t>(std::time(nullptr)) + 1}, kTicketKey),
+                                   "AppSv01S.Class1");
+         std::this_thread::sleep_for(1100ms);
+         TReply connected = peer.Call(TRawPeer::Invoke(id, "Connect", {VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})}));
+         EXPECT_TRUE(connected.Ok && connected.Result.AsInteger() == 1) << connected.Error;
+       }},
+      {"four connections guessing passwords while a user logs in",
+       [&] {
+         std::atomic<bool> stop{false};
+         std::atomic<int> guesses{0};
+         std::vector<std::thread> guessers;
+         for (int i = 0; i < 4; ++i)
+           guessers.emplace_back([&] {
+             try {
+               TRawPeer peer(Port());
+               uint32_t id = peer.Object("", "ServicesS.Class1");
+               while (!stop && peer.Call(TRawPeer::Invoke(id, "Login", {VarArrayOf({"QM", "wrong", "DEMO"})})).Ok) ++guesses;
+             } catch (const EWireError&) {
+               // closed: a stranger's time is up
+             }
+           });
+         // By now the guesses are answered seconds apart; a worker asleep
+         // for each would keep the user waiting as long.
+         std::this_thread::sleep_for(1000ms);
+         auto start = TClock::now();
+         Variant victim = Login("BUYER");
+         // A guess costs the worker its hash only (the user waits for a few of
+         // them); a worker asleep for each guess kept users waiting for
+         // seconds per guess.
+         EXPECT_LT(TClock::now() - start, 2s) << "a guesser held the worker";
+         stop = true;
+         for (std::thread& t : guessers) t.join();
+         EXPECT_LT(guesses.load(), 16) << "the guesses were not slowed down";
+         ResetLoginFailures();
+       }},
+      {"failed logins with long user names",
+       [&] {
+         ResetLoginFailures();
+         TRawPeer peer(Port());
+         uint32_t id = peer.Object("", "ServicesS.Class1");
+         for (char c : {'a', 'b', 'c'}) {
+           TReply r = peer.Call(TRawPeer::Invoke(id, "Login", {VarArrayOf({std::string(20000, c), "x", "DEMO"})}));
+           EXPECT_TRUE(r.Ok && r.Result.AsInteger() == kLoginRefused) << r.Error;
+         }
+         // Counted for the address only: names cannot grow the table.
+         EXPECT_LE(LoginFailureEntries(), 1u);
+         // A larger name does not even arrive before a login.
+         std::string huge = EncodeFrame(EncodeRequest(
+             TRawPeer::Invoke(id, "Login", {VarArrayOf({std::string(900000, 'd'), "x", "DEMO"})})));
+         peer.SendBytes(huge.substr(0, 1000));  // refused from its header
+         EXPECT_NE(peer.RefusalBeforeClose().find("larger than the allowed 65536 bytes"), std::string::npos);
+         ResetLoginFailures();
+       }},
+      {"connections that greet and stay silent",
+       [&] {
+         std::vector<std::unique_ptr<TRawPeer>> peers;
+         for (int i = 0; i < 8; ++i) {
+           peers.push_back(std::make_unique<TRawPeer>(Port()));
+           EXPECT_TRUE(peers.back()->Hello("").Ok);
+         }
+         for (auto& p : peers) EXPECT_TRUE(p->ClosedWithin(3s)) << "a greeted stranger kept its connection";
+       }},
+      {"a 60 MB frame after a bare hello",
+       [&] {
+         TRawPeer peer(Port());
+         EXPECT_TRUE(peer.Hello("").Ok);
+         TWireWriter header;
+         header.U32(60u << 20);
+         peer.SendBytes(header.Take() + std::string(1000, '\0'));
+         EXPECT_NE(peer.RefusalBeforeClose().find("larger than the allowed 65536 bytes"), std::string::npos);
+       }},
+      {"an answer whose reply would pass the frame limit, a phrase past its column",
+       [&] {
+         Variant host = Create("ServicesS.Class1");
+         ASSERT_EQ(host.Invoke("Connect", services).AsInteger(), 0);
+         Variant name("SimpleSql");
+         Variant params = SimpleSql(wideRows(99000), wideFields);
+         try {
+           host.Invoke("GETCOUNTER", Variant::ByRef(name), Variant::ByRef(params), context);
+           ADD_FAILURE() << "a reply past the frame limit went out";
+         } catch (const EOleError& e) {
+           EXPECT_NE(std::string(e.what()).find("The answer is larger than"), std::string::npos) << e.what();
+         }
+         EXPECT_THROW(host.Invoke("AddPhrase", Variant(std::string(300, 'p'))), EOleError);
+       }},
+      {"catalog names spelt in escapes, a value past the length limit",
+       [&] {
+         Variant host = Create("ServicesS.Class1");
+         ASSERT_EQ(host.Invoke("Connect", services).AsInteger(), 0);
+         for (const char* text : {"SELECT count(*) AS N FROM U&\"\\0070g_roles\"",
+                                  "SELECT count(*) AS N FROM U&\"\\0070g_settings\"",
+                                  "SELECT count(*) AS N FROM U&\"\\0069nformation_schema\".tables",
+                                  "SELECT U&'\\0041' AS N", "SELECT printf('%.*c', 100000000, 'x') AS N"}) {
+           Variant name("SimpleSql");
+           Variant params = SimpleSql(text);
+           try {
+             Variant rows = host.Invoke("GETCOUNTER", Variant::ByRef(name), Variant::ByRef(params), context);
+             ADD_FAILURE() << text << " answered " << VarToStr(rows);
+           } catch (const EOleError& e) {
+             EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << text << ": " << e.what();
+           }
+         }
+       }},
+      {"refused logins on logged-in objects",
+       [&] {
+         Variant app = Login("QM");
+         EXPECT_EQ(app.Invoke("Connect", VarArrayOf({"AMLM01", "BUYER", "DEMO", "DEMO", true, false})).AsInteger(), 1);
+         EXPECT_THROW(app.Invoke("GetRecCount"), EOleError);
+         TClientOptions none;
+         none.Ticket.clear();
+         Variant host = CreateRemoteObject("127.0.0.1", Port(), "ServicesS.Class1", none);
+         ASSERT_EQ(host.Invoke("Login", VarArrayOf({"QM", "demo", "DEMO"})).AsInteger(), 0);
+         EXPECT_EQ(host.Invoke("Login", VarArrayOf({"QM", "wrong", "DEMO"})).AsInteger(), 1);
+         EXPECT_THROW(host.Invoke("GetPrograms"), EOleError);
+         EXPECT_THROW(host.Invoke("GetTicket"), EOleError);
+         ResetLoginFailures();
+       }},
+      {"bad tickets alternated with hellos without one",
+       [&] {
+         for (int i = 0; i < 3; ++i) {
+           TRawPeer bad(Port());
+           EXPECT_FALSE(bad.Hello("not a ticket").Ok);
+           TRawPeer empty(Port());
+           EXPECT_TRUE(empty.Hello("").Ok);
+         }
+         EXPECT_GT(TGreetingFailures::Instance().DelayMs("127.0.0.1"), 0);
+         TGreetingFailures::Instance().Reset();
+       }},
   };
   for (const TAttack& attack : attacks) {
+    ResetPeakMemory();
+    long resident = ResidentMemoryMb();
+    const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int parts = result.total_part_count();
     auto start = TClock::now();
-    attack.Run();
+    try {
+      attack.Run();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << attack.Name << ": " << e.what();
+    }
     EXPECT_LT(TClock::now() - start, 30s) << attack.Name;
+    long cost = PeakMemoryMb() - resident;
+    EXPECT_LT(cost, 300) << attack.Name << ": peak memory +" << cost << " MB";
     auto login = TClock::now();
     Variant fresh = Login("BUYER");
-    EXPECT_LT(TClock::now() - login, 1s) << attack.Name;
+    auto loginTime = TClock::now() - login;
+    EXPECT_LT(loginTime, 1s) << attack.Name;
     EXPECT_EQ(Stored(), before) << attack.Name;
     held.clear();
+    std::printf("[ attack   ] %s: %s, peak +%ld MB, next login %lld ms\n", attack.Name,
+                result.total_part_count() > parts ? "FAILED" : "held", cost,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(loginTime).count()));
   }
 }
 
