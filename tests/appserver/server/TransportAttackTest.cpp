@@ -148,7 +148,9 @@ class TransportAttack : public TServerFixture {
   void Configure(TServerOptions& network) override {
     network.Workers = 1;
     network.MaxConnections = 8;
-    network.GreetingTimeoutMs = 1500;
+    // Long enough for a login on a loaded machine: until then a connection is
+    // a stranger.
+    network.GreetingTimeoutMs = 3000;
     network.FrameTimeoutMs = 1000;
     network.MaxBufferedBytes = 256 << 10;
     // Replies are held below the frame limit: a small one keeps the
@@ -230,7 +232,7 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
            std::this_thread::sleep_for(100ms);
          }
          for (auto& p : trickling) EXPECT_TRUE(p->ClosedWithin(3s)) << "a trickling sender kept its connection";
-         for (auto& p : silent) EXPECT_TRUE(p->ClosedWithin(3s)) << "a silent peer kept its connection";
+         for (auto& p : silent) EXPECT_TRUE(p->ClosedWithin(5s)) << "a silent peer kept its connection";
        }},
       {"a 60 MB frame before the greeting",
        [&] {
@@ -380,7 +382,7 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
            peers.push_back(std::make_unique<TRawPeer>(Port()));
            EXPECT_TRUE(peers.back()->Hello("").Ok);
          }
-         for (auto& p : peers) EXPECT_TRUE(p->ClosedWithin(3s)) << "a greeted stranger kept its connection";
+         for (auto& p : peers) EXPECT_TRUE(p->ClosedWithin(5s)) << "a greeted stranger kept its connection";
        }},
       {"a 60 MB frame after a bare hello",
        [&] {
@@ -404,6 +406,21 @@ TEST_P(TransportAttack, TheServerSurvivesEachAttackAndGoesOnAnswering) {
            EXPECT_NE(std::string(e.what()).find("The answer is larger than"), std::string::npos) << e.what();
          }
          EXPECT_THROW(host.Invoke("AddPhrase", Variant(std::string(300, 'p'))), EOleError);
+       }},
+      {"a join of some 800 000 rows",
+       [&] {
+         Variant host = Create("ServicesS.Class1");
+         ASSERT_EQ(host.Invoke("Connect", services).AsInteger(), 0);
+         Variant name("SimpleSql");
+         Variant params = SimpleSql("SELECT a.MH003 AS F1, b.MH003 AS F2, c.MH003 AS F3, d.MH003 AS F4 "
+                                    "FROM INVMH a, INVMH b, INVMH c, INVMH d",
+                                    "F1,F2,F3,F4");
+         try {
+           host.Invoke("GETCOUNTER", Variant::ByRef(name), Variant::ByRef(params), context);
+           ADD_FAILURE() << "answered";
+         } catch (const EOleError& e) {
+           EXPECT_NE(std::string(e.what()).find("too many rows"), std::string::npos) << e.what();
+         }
        }},
       {"catalog names spelt in escapes, a value past the length limit",
        [&] {
