@@ -12,6 +12,9 @@ std::string TClientConnection::CheckTicket(std::string_view ticket) {
   if (!login) return "Access denied: the login ticket is not valid or has expired; sign in again";
   std::lock_guard<std::mutex> guard(FLock);
   FLogin = std::move(login);
+  // A valid ticket is the proof of a password login: such a connection (the
+  // module's lookup connection never logs in an object) is no stranger.
+  FLoggedIn = true;
   return {};
 }
 

@@ -37,8 +37,8 @@ class TClientConnection {
   int64_t TicketLifetime() const { return FTicketLifetime; }
   const std::string& Peer() const { return FPeer; }
 
-  // Whether a session of this connection has had a login accepted: until
-  // then the connection is held to the limits of a stranger.
+  // Whether the connection presented a valid ticket or a session of it has
+  // had a login accepted: until then it is held to the limits of a stranger.
   bool LoggedIn() const { return FLoggedIn; }
   void MarkLoggedIn() { FLoggedIn = true; }
   // How long the reply being made is to be held back (a password guess is

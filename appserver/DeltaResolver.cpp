@@ -118,6 +118,9 @@ class TApplyRun {
   }
 
   std::vector<TReconcileErrorInfo> Errors;
+  // Whether a line was left under its parked key: whatever errors the
+  // client allows, such an apply is not committed.
+  bool Stranded() const { return FStranded; }
 
  private:
   // The head a save changes must exist, the user must have the right to
@@ -237,6 +240,7 @@ class TApplyRun {
         s->Step();
       } catch (const EDbError& e) {
         Refuse(*line, lines, line->Originals, {reConstraint, "another line of the item has this key: " + e.Message()});
+        FStranded = true;
       }
     }
     FParked.clear();
@@ -388,6 +392,7 @@ class TApplyRun {
 
   TSession& FSession;
   std::vector<std::pair<const TPacketRow*, std::string>> FParked;  // lines under a parked key, and that key
+  bool FStranded = false;
   const std::function<void(int)>& FAfter;
   bool FStopAtFirst;
   int FStatements = 0;
@@ -415,7 +420,7 @@ std::string TDeltaResolver::Apply(std::string_view bytes, int32_t maxErrors, int
   for (const TPacketRow& row : delta.Rows.Rows) run.Head(head, lines, nested, row);
   result.Errors = std::move(run.Errors);
   errorCount = static_cast<int32_t>(result.Errors.size());
-  if (maxErrors < 0 || errorCount <= maxErrors) {
+  if (!run.Stranded() && (maxErrors < 0 || errorCount <= maxErrors)) {
     transaction.Commit();
     result.Committed = true;
   }

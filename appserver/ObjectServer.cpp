@@ -12,10 +12,11 @@
 namespace {
 
 // One TCP client: its objects share the connection's login ticket, and the
-// connection stops their statements when the client goes. Until one of its
-// sessions has logged in the connection counts as a stranger: its frames
-// stay as small as before the hello and the greeting time-out runs on, so a
-// connection that only said hello holds neither memory nor a slot for long.
+// connection stops their statements when the client goes. Until it presents
+// a valid ticket or one of its sessions logs in, the connection counts as a
+// stranger: its frames stay as small as before the hello and the greeting
+// time-out runs on, so a connection that only said hello holds neither
+// memory nor a slot for long.
 class TSessionHandler : public TConnectionHandler {
  public:
   TSessionHandler(TServerConfig config, const TObjectServerOptions& options, const std::string& key,

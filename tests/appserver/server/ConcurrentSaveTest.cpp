@@ -36,8 +36,8 @@ class ConcurrentSave : public ::testing::TestWithParam<TDbKind> {
   static std::string Cell(const TDataPacket& p, const TPacketRow& line, const char* column) {
     return VarToStr(line.Values.at(p.Metadata.Columns[p.Metadata.IndexOf("qryBody")].Nested->IndexOf(column)));
   }
-  static TErrorPacket Apply(TAppServer* server, const std::string& delta, int32_t& errors) {
-    return DecodeErrorPacket(server->Items().ApplyUpdates(delta, 0, errors));
+  static TErrorPacket Apply(TAppServer* server, const std::string& delta, int32_t& errors, int32_t maxErrors = 0) {
+    return DecodeErrorPacket(server->Items().ApplyUpdates(delta, maxErrors, errors));
   }
   // The item's lines as "supplier/model/main" in key order.
   std::string Keys(const char* item) {
@@ -108,6 +108,11 @@ TEST_P(ConcurrentSave, KeysPassedFromLineToLineInOneSaveCommit) {
   int32_t errors = -1;
   TErrorPacket refused = Apply(server, duplicate.Encode(), errors);
   EXPECT_EQ(errors, 1);
+  EXPECT_FALSE(refused.Committed);
+  EXPECT_EQ(Keys("A0000003"), before);
+  // Not even when the client allows every error: the line would be left
+  // under a key of nobody's making.
+  refused = Apply(server, duplicate.Encode(), errors, -1);
   EXPECT_FALSE(refused.Committed);
   EXPECT_EQ(Keys("A0000003"), before);
 

@@ -395,12 +395,17 @@ const std::vector<TAttack>& Attacks() {
        }},
       {"connections that greet and stay silent",
        [](TransportAttack& t) {
+         // A connection whose hello proved a login (the module's lookup
+         // connection, which never logs an object in) is no stranger.
+         TRawPeer proven(t.Port());
+         EXPECT_TRUE(proven.Hello(t.Ticket("QM")).Ok);
          std::vector<std::unique_ptr<TRawPeer>> peers;
-         for (int i = 0; i < 8; ++i) {
+         for (int i = 0; i < 7; ++i) {
            peers.push_back(std::make_unique<TRawPeer>(t.Port()));
            EXPECT_TRUE(peers.back()->Hello("").Ok);
          }
          for (auto& p : peers) EXPECT_TRUE(p->ClosedWithin(5s)) << "a greeted stranger kept its connection";
+         EXPECT_FALSE(proven.ClosedWithin(200ms)) << "a connection with a valid ticket was closed as a stranger";
        }},
       {"a 60 MB frame after a bare hello",
        [](TransportAttack& t) {
