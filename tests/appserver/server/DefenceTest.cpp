@@ -272,6 +272,15 @@ TEST_P(Defence, ClientSqlIsStoppedAtItsLimitsAndTheServerGoesOn) {
     }
   }
 
+  // Rows past the answer limit stop the statement there: PostgreSQL's rows
+  // are read one at a time and counted, as SQLite's are.
+  try {
+    sql("SELECT a.MH003 AS N FROM INVMH a, INVMH b, INVMH c");
+    ADD_FAILURE() << "the answer limit of a server function was not kept";
+  } catch (const EOleError& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than 16384 bytes"), std::string::npos) << e.what();
+  }
+
   // Every item in one packet passes the answer limit, and says so; packets
   // of a few items stay below it.
   Request(server, "pvdMain", "", "");
