@@ -79,12 +79,7 @@ class TApplyRun {
       for (const TPacketRow& line : *lineRows) linesChange = linesChange || line.Change != TRowChange::rcUnmodified;
     if (row.Change != TRowChange::rcModified && !linesChange) return;
     if (!HeadAllowsChanges(head, row, headKey, row.Change != TRowChange::rcModified)) return;
-    // A change of the lines is a change of the item: the head's version goes
-    // up, checked against the one read, before any line is written. The
-    // write also makes concurrent saves of one item wait for each other, so
-    // that the rules over all its lines see the other save's lines.
-    size_t errors = Errors.size();
-    if (row.Change == TRowChange::rcModified) {
+    if (row.Change == TRowChange::rcModified)
       for (size_t i = 0; i < row.Values.size(); ++i) {
         if (row.Values[i].IsEmpty() || head.ColumnOf[i] < 0) continue;  // unchanged, joined or nested
         bool writable = false;
@@ -94,27 +89,39 @@ class TApplyRun {
           return;
         }
       }
+    if (lineRows) Lines(lines, *lineRows, headKey);
+    if (Stopped()) return;
+    if (lineRows) CheckProgramRules(lines, *lineRows, head, row, headKey);
+    if (Stopped()) return;
+    // A change of the lines is a change of the item: the head's version goes
+    // up whether or not the head itself travels changed, checked against the
+    // one read. The write makes concurrent saves of one item wait for each
+    // other: the later one is refused, so the rules over all the item's
+    // lines never miss the other save's lines. It comes after the lines, so
+    // that a line another user changed is the record the refusal names.
+    if (row.Change == TRowChange::rcModified) {
       Update(head, row);
     } else {
       TPacketRow version = row;
       version.Values.assign(row.Values.size(), Variant());
       Update(head, version);
     }
-    if (!lineRows || Errors.size() > errors || Stopped()) return;
-    // Deletes first, so that a line may take over the key of a line deleted
-    // in the same save; lines whose key changes are parked under a key of
-    // their own until every other line is written, so that keys passed on
-    // from line to line (A to another model, B to A's old one) commit in
-    // whatever order the lines come, as long as the end holds no duplicates.
-    for (const TPacketRow& line : *lineRows)
+  }
+
+  // Deletes first, so that a line may take over the key of a line deleted in
+  // the same save; lines whose key changes are parked under a key of their
+  // own until every other line is written, so that keys passed on from line
+  // to line (A to another model, B to A's old one) commit in whatever order
+  // the lines come, as long as the end holds no duplicates.
+  void Lines(const TLevel& lines, const std::vector<TPacketRow>& rows, const std::string& headKey) {
+    for (const TPacketRow& line : rows)
       if (line.Change == TRowChange::rcDeleted && !Stopped()) Line(lines, line, headKey);
     for (bool moving : {true, false})
-      for (const TPacketRow& line : *lineRows)
+      for (const TPacketRow& line : rows)
         if (line.Change == TRowChange::rcModified && KeyMoves(lines, line) == moving && !Stopped()) Line(lines, line, headKey);
-    for (const TPacketRow& line : *lineRows)
+    for (const TPacketRow& line : rows)
       if (line.Change == TRowChange::rcInserted && !Stopped()) Line(lines, line, headKey);
     Unpark(lines, headKey);
-    CheckProgramRules(lines, *lineRows, head, row, headKey);
   }
 
   std::vector<TReconcileErrorInfo> Errors;

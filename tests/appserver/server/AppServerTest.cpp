@@ -216,9 +216,11 @@ TEST_P(AppServer, TheSecondOfTwoConcurrentEditsIsRefusedAndTheFirstStands) {
   // With no error allowed the apply stops at the first refusal.
   ASSERT_EQ(save(second, b, "SECOND", result), 1);
   EXPECT_FALSE(result.Committed);
-  // The item's version is checked before any line: the refusal names it.
-  EXPECT_NE(result.Errors.at(0).Message.find("MB001=A0000003"), std::string::npos) << result.Errors[0].Message;
-  EXPECT_NE(result.Errors[0].Message.find("changed by another user"), std::string::npos) << result.Errors[0].Message;
+  bool namesTheLine = false;
+  for (const TReconcileErrorInfo& e : result.Errors)
+    namesTheLine = namesTheLine || (e.Message.find("MH001=A0000003") != std::string::npos &&
+                                    e.Message.find("changed by another user") != std::string::npos);
+  EXPECT_TRUE(namesTheLine) << result.Errors[0].Message;
   const TPacketMetadata& lm = *a.Metadata.Columns[nested].Nested;
   std::string model = VarToStr(a.Rows.Rows[0].Nested[nested].Rows[0].Values[lm.IndexOf("MH003")]);
   EXPECT_EQ(Scalar(*Db(), "SELECT MH006 FROM INVMH WHERE MH003='" + model + "'"), "FIRST");

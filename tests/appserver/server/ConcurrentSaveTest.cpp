@@ -69,23 +69,24 @@ TEST_P(ConcurrentSave, TwoSessionsAddingAMainSourceToOneItemDoNotBothCommit) {
   };
   std::string firstDelta = addMain(a, "FIRST"), secondDelta = addMain(b, "SECOND");
   int32_t firstErrors = -1, secondErrors = -1;
-  TErrorPacket secondResult;
+  TErrorPacket firstResult, secondResult;
   std::thread other;
-  // The second save starts while the first is half-way, and goes on while
-  // the first commits.
+  // The second save starts while the first is half-way, and runs while
+  // the first goes on to commit.
   first->Items().Resolver().AfterStatement = [&](int statement) {
     if (statement != 1) return;
     other = std::thread([&] { secondResult = Apply(second, secondDelta, secondErrors); });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   };
-  TErrorPacket firstResult = Apply(first, firstDelta, firstErrors);
+  firstResult = Apply(first, firstDelta, firstErrors);
   other.join();
-  EXPECT_EQ(firstErrors, 0) << (firstResult.Errors.empty() ? "" : firstResult.Errors[0].Message);
-  ASSERT_EQ(secondErrors, 1);
-  EXPECT_FALSE(secondResult.Committed);
-  EXPECT_NE(secondResult.Errors.at(0).Message.find("changed by another user"), std::string::npos)
-      << secondResult.Errors[0].Message;
-  EXPECT_EQ(Scalar(*FDatabase->Open(), "SELECT MH003 FROM INVMH WHERE MH001='A0000003' AND MH005='Y'"), "FIRST");
+  // One of them commits; the other is refused as a concurrent change.
+  ASSERT_EQ(firstErrors + secondErrors, 1);
+  const TErrorPacket& refused = firstErrors == 1 ? firstResult : secondResult;
+  EXPECT_FALSE(refused.Committed);
+  EXPECT_NE(refused.Errors.at(0).Message.find("changed by another user"), std::string::npos) << refused.Errors[0].Message;
+  EXPECT_EQ(Scalar(*FDatabase->Open(), "SELECT MH003 FROM INVMH WHERE MH001='A0000003' AND MH005='Y'"),
+            firstErrors == 0 ? "FIRST" : "SECOND");
   // The line-only save gave the item its next version.
   EXPECT_EQ(Scalar(*FDatabase->Open(), "SELECT CAST(FLAG AS INTEGER) FROM INVMB WHERE MB001='A0000003'"), "4");
 }
