@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build, the tests and the benchmarks need
+# (and the profilers the benchmarks are examined with).
 # Idempotent: when everything is present it only checks and returns quickly.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   libxlsxwriter-dev libopencc-dev opencc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wqy-zenhei binutils locales libcrypt-dev
+  linux-perf valgrind
 )
 
 missing=()
