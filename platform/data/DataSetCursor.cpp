@@ -438,12 +438,12 @@ bool TDataSet::FindRecord(std::string_view keyFields, const Variant& keyValues,
     }
     if (view) {
       size_t lo = FTable->LowerBound(*view, key, keyCount, partialOnLast);
-      size_t hi = FTable->UpperBound(*view, key, keyCount, partialOnLast);
-      if (lo >= hi) return false;
+      if (!FTable->LeadingKeysEqual(*view, lo, key, keyCount, partialOnLast)) return false;
       if (view == FView) {
         position = lo;
         return true;
       }
+      size_t hi = FTable->UpperBound(*view, key, keyCount, partialOnLast);
       // The first match in this cursor's own order.
       uint32_t best = view->At(lo);
       for (size_t i = lo + 1; i < hi; ++i)
