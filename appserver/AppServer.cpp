@@ -25,8 +25,12 @@ TAppServer::TAppServer(TServerConfig config)
     if (!login.IsArray() || VarArrayHighBound(login, 1) < 3)
       throw EOleError("Connect expects [program, user, company, database, ...]");
     std::string user = ElementText(login, 1, s.CodePage()), company = ElementText(login, 2, s.CodePage());
-    // Over TCP the user is the one the connection's login ticket names.
-    if (!s.TicketAllows(user, company)) return Variant(1);
+    // Over TCP the user is the one the connection's login ticket names; a
+    // refused attempt ends the earlier login.
+    if (!s.TicketAllows(user, company)) {
+      s.Logout();
+      return Variant(1);
+    }
     return Variant(s.Login(ElementText(login, 0, s.CodePage()), user, company, ElementText(login, 3, s.CodePage())));
   });
   DefineMethod("SvrData", [this](TVariantArgs) { return WideResult(ServerValues()); });

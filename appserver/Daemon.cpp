@@ -43,9 +43,14 @@ int Check(const TServerSettings& settings) {
   TClientOptions options;
   options.Secret = settings.Server.Secret;
   // Whoever reads the settings holds the ticket key: the check signs the
-  // ticket a password login of QM would have handed out.
+  // ticket a password login of QM would have handed out. Without a
+  // configured key each daemon signs with its own random one.
+  if (settings.Server.TicketKey.empty()) {
+    std::fprintf(stderr, "velmora-appserver: --check needs [AppServer] TicketKey in VelmoraS.ini\n");
+    return 2;
+  }
   options.Ticket = SignLoginTicket({"QM", "DEMO", static_cast<int64_t>(std::time(nullptr)) + 60},
-                                   TicketKey(settings.Server.TicketKey, settings.Server.Secret));
+                                   settings.Server.TicketKey);
   Variant app = CreateRemoteObject(address, settings.Server.Network.Port, "AppSv01S.Class1", options);
   int answer = app.Invoke("Connect", VarArrayOf({"AMLM01", "QM", "DEMO", "DEMO", true, false})).AsInteger();
   if (answer != 0) {

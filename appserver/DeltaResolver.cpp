@@ -79,28 +79,55 @@ class TApplyRun {
       for (const TPacketRow& line : *lineRows) linesChange = linesChange || line.Change != TRowChange::rcUnmodified;
     if (row.Change != TRowChange::rcModified && !linesChange) return;
     if (!HeadAllowsChanges(head, row, headKey, row.Change != TRowChange::rcModified)) return;
-    // Lines first: deletes, then updates, then inserts, so that a line may
-    // take over the key of a line deleted in the same save.
-    if (lineRows) {
-      for (TRowChange kind : {TRowChange::rcDeleted, TRowChange::rcModified, TRowChange::rcInserted})
-        for (const TPacketRow& line : *lineRows)
-          if (line.Change == kind && !Stopped()) Line(lines, line, headKey);
-      CheckProgramRules(lines, *lineRows, head, row, headKey);
-    }
-    if (row.Change != TRowChange::rcModified || Stopped()) return;
-    for (size_t i = 0; i < row.Values.size(); ++i) {
-      if (row.Values[i].IsEmpty() || head.ColumnOf[i] < 0) continue;  // unchanged, joined or nested
-      bool writable = false;
-      for (const std::string& w : p.HeadWritable) writable = writable || SameText(w, head.Metadata->Columns[i].Name);
-      if (!writable) {
-        Refuse(row, head, keyValues, {reNotAllowed, "Column " + head.Metadata->Columns[i].Name + " of the item is read-only here"});
-        return;
+    if (row.Change == TRowChange::rcModified)
+      for (size_t i = 0; i < row.Values.size(); ++i) {
+        if (row.Values[i].IsEmpty() || head.ColumnOf[i] < 0) continue;  // unchanged, joined or nested
+        bool writable = false;
+        for (const std::string& w : p.HeadWritable) writable = writable || SameText(w, head.Metadata->Columns[i].Name);
+        if (!writable) {
+          Refuse(row, head, keyValues, {reNotAllowed, "Column " + head.Metadata->Columns[i].Name + " of the item is read-only here"});
+          return;
+        }
       }
+    if (lineRows) Lines(lines, *lineRows, headKey);
+    if (Stopped()) return;
+    if (lineRows) CheckProgramRules(lines, *lineRows, head, row, headKey);
+    if (Stopped()) return;
+    // A change of the lines is a change of the item: the head's version goes
+    // up whether or not the head itself travels changed, checked against the
+    // one read. The write makes concurrent saves of one item wait for each
+    // other: the later one is refused, so the rules over all the item's
+    // lines never miss the other save's lines. It comes after the lines, so
+    // that a line another user changed is the record the refusal names.
+    if (row.Change == TRowChange::rcModified) {
+      Update(head, row);
+    } else {
+      TPacketRow version = row;
+      version.Values.assign(row.Values.size(), Variant());
+      Update(head, version);
     }
-    Update(head, row, {});
+  }
+
+  // Deletes first, so that a line may take over the key of a line deleted in
+  // the same save; lines whose key changes are parked under a key of their
+  // own until every other line is written, so that keys passed on from line
+  // to line (A to another model, B to A's old one) commit in whatever order
+  // the lines come, as long as the end holds no duplicates.
+  void Lines(const TLevel& lines, const std::vector<TPacketRow>& rows, const std::string& headKey) {
+    for (const TPacketRow& line : rows)
+      if (line.Change == TRowChange::rcDeleted && !Stopped()) Line(lines, line, headKey);
+    for (bool moving : {true, false})
+      for (const TPacketRow& line : rows)
+        if (line.Change == TRowChange::rcModified && KeyMoves(lines, line) == moving && !Stopped()) Line(lines, line, headKey);
+    for (const TPacketRow& line : rows)
+      if (line.Change == TRowChange::rcInserted && !Stopped()) Line(lines, line, headKey);
+    Unpark(lines, headKey);
   }
 
   std::vector<TReconcileErrorInfo> Errors;
+  // Whether a line was left under its parked key: whatever errors the
+  // client allows, such an apply is not committed.
+  bool Stranded() const { return FStranded; }
 
  private:
   // The head a save changes must exist, the user must have the right to
@@ -179,7 +206,51 @@ class TApplyRun {
       Refuse(line, lines, line.Originals, {reNotAllowed, "A line cannot move to another item"});
       return;
     }
-    Update(lines, line, headKey);
+    if (!KeyMoves(lines, line)) {
+      Update(lines, line);
+      return;
+    }
+    // Parked: its last key column holds a value no line has until Unpark.
+    std::string parked = "\x01parked " + std::to_string(FParked.size() + 1);
+    size_t errors = Errors.size();
+    Update(lines, line, parked);
+    if (Errors.size() == errors) FParked.push_back({&line, parked});
+  }
+
+  // Whether a line's key (other than its link to the head) changes.
+  bool KeyMoves(const TLevel& lines, const TPacketRow& line) const {
+    const std::string& link = FSession.Program()->LineLink;
+    for (int k : lines.Keys) {
+      if (SameText(lines.Metadata->Columns[k].Name, link)) continue;
+      if (k < static_cast<int>(line.Values.size()) && !line.Values[k].IsEmpty() &&
+          Text(lines, line.Values, k) != Text(lines, line.Originals, k))
+        return true;
+    }
+    return false;
+  }
+
+  // Gives the parked lines their new keys; a key another line holds by now
+  // refuses the line.
+  void Unpark(const TLevel& lines, const std::string& headKey) {
+    const std::string& last = lines.Table->Key.back();
+    int column = lines.Keys.back();
+    for (const auto& [line, parked] : FParked) {
+      if (Stopped()) break;
+      bool changed = column < static_cast<int>(line->Values.size()) && !line->Values[column].IsEmpty();
+      std::string wanted = Text(lines, changed ? line->Values : line->Originals, column);
+      auto s = FSession.Db().Prepare("UPDATE " + lines.Table->Name + " SET " + last + "=? WHERE " +
+                                     FSession.Program()->LineLink + "=? AND " + last + "=?");
+      s->Bind(1, TDbValue::Of(wanted));
+      s->Bind(2, TDbValue::Of(headKey));
+      s->Bind(3, TDbValue::Of(parked));
+      try {
+        s->Step();
+      } catch (const EDbError& e) {
+        Refuse(*line, lines, line->Originals, {reConstraint, "another line of the item has this key: " + e.Message()});
+        FStranded = true;
+      }
+    }
+    FParked.clear();
   }
 
   void Insert(const TLevel& level, const TPacketRow& row, const std::string& headKey) {
@@ -212,8 +283,9 @@ class TApplyRun {
   }
 
   // Updates the changed columns of a row whose stored version is the one the
-  // client read, and gives it the next version.
-  void Update(const TLevel& level, const TPacketRow& row, const std::string&) {
+  // client read, and gives it the next version; parked, if given, takes the
+  // place of its last key column.
+  void Update(const TLevel& level, const TPacketRow& row, const std::string& parked = {}) {
     std::vector<std::pair<std::string, TDbValue>> sets;
     for (size_t i = 0; i < row.Values.size(); ++i) {
       int t = level.ColumnOf[i];
@@ -226,6 +298,10 @@ class TApplyRun {
     sets.emplace_back("MODIFIER", TDbValue::Of(FSession.User()));
     sets.emplace_back("MODI_DATE", TDbValue::Of(TSession::AuditStamp()));
     sets.emplace_back("FLAG", TDbValue::Of((version + 1) % 1000));
+    if (!parked.empty()) {
+      std::erase_if(sets, [&](const auto& set) { return SameText(set.first, level.Table->Key.back()); });
+      sets.emplace_back(level.Table->Key.back(), TDbValue::Of(parked));
+    }
     std::string sql = "UPDATE " + level.Table->Name + " SET ";
     for (size_t i = 0; i < sets.size(); ++i) sql += (i ? ", " : "") + sets[i].first + "=?";
     auto s = FSession.Db().Prepare(sql + KeyWhere(level));
@@ -257,6 +333,10 @@ class TApplyRun {
   void Run(TDbStatement& s, const TPacketRow& row, const TLevel& level, const std::vector<Variant>& keyValues) {
     try {
       s.Step();
+    } catch (const EDbConflict&) {
+      // Another save of the same rows committed while this one ran.
+      Refuse(row, level, keyValues, {reChangedByOther, "changed by another user (saved at the same time)"});
+      return;
     } catch (const EDbError& e) {
       Refuse(row, level, keyValues, {reConstraint, e.Message()});
       return;
@@ -318,6 +398,8 @@ class TApplyRun {
   }
 
   TSession& FSession;
+  std::vector<std::pair<const TPacketRow*, std::string>> FParked;  // lines under a parked key, and that key
+  bool FStranded = false;
   const std::function<void(int)>& FAfter;
   bool FStopAtFirst;
   int FStatements = 0;
@@ -345,7 +427,7 @@ std::string TDeltaResolver::Apply(std::string_view bytes, int32_t maxErrors, int
   for (const TPacketRow& row : delta.Rows.Rows) run.Head(head, lines, nested, row);
   result.Errors = std::move(run.Errors);
   errorCount = static_cast<int32_t>(result.Errors.size());
-  if (maxErrors < 0 || errorCount <= maxErrors) {
+  if (!run.Stranded() && (maxErrors < 0 || errorCount <= maxErrors)) {
     transaction.Commit();
     result.Committed = true;
   }

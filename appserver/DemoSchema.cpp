@@ -149,13 +149,16 @@ namespace {
 
 // The role client statements run under may read the programs' tables and
 // nothing else; the login role that owns the tables writes. Roles belong to
-// the whole cluster, so another database may have created it already.
+// the whole cluster, so another database may have created it already; an
+// installation whose login role may not create roles has its administrator
+// create the reader role and grant it to the login role beforehand
+// (deploy/make-demo.sh does).
 std::string ReaderRoleSql(const std::string& role) {
   std::string quoted = "\"" + role + "\"";
   std::string tables;
   for (const std::string& t : ReadableTables()) tables += (tables.empty() ? "" : ", ") + t;
-  return "DO $$ BEGIN CREATE ROLE " + quoted + " NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;\n"
-         "DO $$ BEGIN GRANT " + quoted + " TO CURRENT_USER; EXCEPTION WHEN duplicate_object OR unique_violation OR internal_error THEN NULL; END $$;\n"
+  return "DO $$ BEGIN CREATE ROLE " + quoted + " NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation OR insufficient_privilege THEN NULL; END $$;\n"
+         "DO $$ BEGIN GRANT " + quoted + " TO CURRENT_USER; EXCEPTION WHEN duplicate_object OR unique_violation OR internal_error OR insufficient_privilege THEN NULL; END $$;\n"
          "REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + quoted + ";\n"
          "GRANT USAGE ON SCHEMA public TO " + quoted + ";\n"
          "GRANT SELECT ON " + tables + " TO " + quoted + ";\n";

@@ -17,12 +17,16 @@ std::string Text(const TSession& session, const Variant& v) { return ArgText(v, 
 
 THostServices::THostServices(TServerConfig config) : FSession(std::make_unique<TSession>(std::move(config))) {
   TSession& s = *FSession;
-  DefineMethod("Connect", [&s](TVariantArgs a) {
+  DefineMethod("Connect", [this, &s](TVariantArgs a) {
     RequireArgs(a, 1, "Connect");
     const Variant& login = a[0].Deref();
     if (!login.IsArray() || VarArrayHighBound(login, 1) < 2) throw EOleError("Connect expects [user, company, database]");
     std::string user = Text(s, login[0]), company = Text(s, login[1]);
-    if (!s.TicketAllows(user, company)) return Variant(1);
+    FPasswordLogin = false;
+    if (!s.TicketAllows(user, company)) {
+      s.Logout();
+      return Variant(1);
+    }
     return Variant(s.Login("", user, company, Text(s, login[2])));
   });
   DefineMethod("CheckValue", [&s](TVariantArgs a) {
@@ -53,6 +57,7 @@ THostServices::THostServices(TServerConfig config) : FSession(std::make_unique<T
   });
   DefineMethod("Login", [this, &s](TVariantArgs a) {
     RequireArgs(a, 1, "Login");
+    FPasswordLogin = false;
     const Variant& login = a[0].Deref();
     if (!login.IsArray() || VarArrayHighBound(login, 1) < 2) throw EOleError("Login expects [user, password, company]");
     int answer = PasswordLogin(s, Text(s, login[0]), Text(s, login[1]), Text(s, login[2]));
@@ -66,7 +71,7 @@ THostServices::THostServices(TServerConfig config) : FSession(std::make_unique<T
     s.RequireLogin();
     if (!FPasswordLogin) throw EOleError("Access denied: a ticket needs a password login");
     if (!s.Client()) return Variant(u"");
-    TLoginTicket ticket{s.User(), s.Company(), static_cast<int64_t>(std::time(nullptr)) + kTicketLifetimeSeconds};
+    TLoginTicket ticket{s.User(), s.Company(), static_cast<int64_t>(std::time(nullptr)) + s.Client()->TicketLifetime()};
     return Variant(WideResult(SignLoginTicket(ticket, s.Client()->TicketKey())));
   });
   DefineMethod("GetLoginInfo", [&s](TVariantArgs) {

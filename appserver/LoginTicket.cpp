@@ -44,9 +44,8 @@ std::optional<std::string> Unhex(std::string_view text) {
 
 }  // namespace
 
-std::string TicketKey(const std::string& configured, const std::string& secret) {
+std::string TicketKey(const std::string& configured) {
   if (!configured.empty()) return configured;
-  if (!secret.empty()) return Hmac(secret, "velmora login ticket");
   static const std::string random = [] {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw EOleError("No random bytes for the ticket key");
@@ -60,7 +59,8 @@ std::string SignLoginTicket(const TLoginTicket& ticket, const std::string& key) 
   return Hex(payload) + "." + Hex(Hmac(key, payload));
 }
 
-std::optional<TLoginTicket> VerifyLoginTicket(std::string_view text, const std::string& key, int64_t now) {
+std::optional<TLoginTicket> VerifyLoginTicket(std::string_view text, const std::string& key, int64_t now,
+                                              int64_t maxLifetime) {
   // Far longer than any user and company code: nothing larger is decoded.
   if (text.size() > 1024) return std::nullopt;
   size_t dot = text.find('.');
@@ -77,6 +77,6 @@ std::optional<TLoginTicket> VerifyLoginTicket(std::string_view text, const std::
   ticket.User = payload->substr(0, first);
   ticket.Company = payload->substr(first + 1, second - first - 1);
   ticket.Expires = std::strtoll(payload->c_str() + second + 1, nullptr, 10);
-  if (ticket.Expires <= now) return std::nullopt;
+  if (ticket.Expires <= now || ticket.Expires - now > maxLifetime) return std::nullopt;
   return ticket;
 }

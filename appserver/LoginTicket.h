@@ -17,17 +17,20 @@ struct TLoginTicket {
   int64_t Expires = 0;  // seconds since the epoch
 };
 
-// How long a ticket stays valid: a working day and then some.
-constexpr int64_t kTicketLifetimeSeconds = 16 * 60 * 60;
+// How long a ticket stays valid unless the installation says otherwise: a
+// working day. No ticket is accepted for longer, whatever expiry it names.
+constexpr int64_t kDefaultTicketLifetimeSeconds = 12 * 60 * 60;
 
-// The key tickets are signed with: the configured one; else one derived from
-// the shared secret (so daemons sharing a secret accept each other's
-// tickets); else a random key of this process.
-std::string TicketKey(const std::string& configured, const std::string& secret);
+// The key tickets are signed with: the configured one, else a random key of
+// this process. Never anything a client holds (the shared secret is on every
+// workstation): whoever could derive the key could sign himself any login.
+std::string TicketKey(const std::string& configured);
 
 // "payload.signature", both in hexadecimal; the payload is user, company and
 // expiry separated by line feeds.
 std::string SignLoginTicket(const TLoginTicket& ticket, const std::string& key);
-// The ticket, when its signature is the key's and it has not expired at now;
-// nothing for anything else.
-std::optional<TLoginTicket> VerifyLoginTicket(std::string_view text, const std::string& key, int64_t now);
+// The ticket, when its signature is the key's, it has not expired at now and
+// its expiry lies no more than maxLifetime seconds ahead; nothing for
+// anything else.
+std::optional<TLoginTicket> VerifyLoginTicket(std::string_view text, const std::string& key, int64_t now,
+                                              int64_t maxLifetime = kDefaultTicketLifetimeSeconds);

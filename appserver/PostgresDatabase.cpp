@@ -4,7 +4,9 @@
 // Client-shaped statements run each in a READ ONLY transaction under the
 // reader role (which may only read the programs' tables) with a statement
 // time-out; the text is checked first for calls outside an allow-list and for
-// names of the system catalogs. The commands around a statement (transaction,
+// names of the system catalogs. Their rows are read one at a time and
+// counted against the answer limit as they come, so a result past it is
+// never in memory whole. The commands around a statement (transaction,
 // role, time-out, savepoints) go out in one pipeline with it, so a guarded
 // read costs one round trip like a plain one.
 //
@@ -85,6 +87,25 @@ std::string ValueText(const TDbValue& v) {
   return v.AsText();
 }
 
+// Rows of a client statement read one at a time, copied out of their
+// results (each of which costs kilobytes): values in order, null as nothing.
+struct TRowBuffer {
+  int Columns = 0;
+  std::vector<std::optional<std::string>> Values;
+  size_t Rows() const { return Columns > 0 ? Values.size() / static_cast<size_t>(Columns) : 0; }
+  void clear() { Values.clear(); }
+};
+
+TDbValue ConvertValue(Oid type, const char* text, size_t length) {
+  switch (type) {
+    case kInt2: case kInt4: case kInt8: return TDbValue::Of(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+    // Read with a point whatever the process locale (strtod follows it).
+    case kFloat4: case kFloat8: case kNumeric: return TDbValue::Of(TDbValue::Of(std::string(text, length)).AsReal());
+    case kBool: return TDbValue::Of(static_cast<int64_t>(text[0] == 't'));
+    default: return TDbValue::Of(std::string(text, length));
+  }
+}
+
 struct TCommand {
   std::string Sql;
   const std::vector<std::optional<std::string>>* Params = nullptr;
@@ -105,11 +126,12 @@ class TPgStatement : public TDbStatement {
 
   bool Step() override {
     Run();
-    return ++FRow < PQntuples(FResult.get());
+    return ++FRow < RowCount();
   }
 
   void Reset() override {
     FResult.reset();
+    FSingleRows.clear();
     FParams.clear();
     FRow = -1;
   }
@@ -122,16 +144,14 @@ class TPgStatement : public TDbStatement {
 
   TDbValue Column(int index) const override {
     const PGresult* r = FResult.get();
-    if (!r || FRow < 0 || FRow >= PQntuples(r) || index < 0 || index >= PQnfields(r)) return TDbValue{};
-    if (PQgetisnull(r, FRow, index)) return TDbValue{};
-    const char* text = PQgetvalue(r, FRow, index);
-    switch (PQftype(r, index)) {
-      case kInt2: case kInt4: case kInt8: return TDbValue::Of(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
-      // Read with a point whatever the process locale (strtod follows it).
-      case kFloat4: case kFloat8: case kNumeric: return TDbValue::Of(TDbValue::Of(std::string(text)).AsReal());
-      case kBool: return TDbValue::Of(static_cast<int64_t>(text[0] == 't'));
-      default: return TDbValue::Of(std::string(text, static_cast<size_t>(PQgetlength(r, FRow, index))));
+    if (!r || FRow < 0 || FRow >= RowCount() || index < 0 || index >= PQnfields(r)) return TDbValue{};
+    if (FSingleRows.Rows() > 0) {
+      const auto& value = FSingleRows.Values[static_cast<size_t>(FRow) * static_cast<size_t>(FSingleRows.Columns) +
+                                             static_cast<size_t>(index)];
+      return value ? ConvertValue(PQftype(r, index), value->c_str(), value->size()) : TDbValue{};
     }
+    if (PQgetisnull(r, FRow, index)) return TDbValue{};
+    return ConvertValue(PQftype(r, index), PQgetvalue(r, FRow, index), static_cast<size_t>(PQgetlength(r, FRow, index)));
   }
 
  private:
@@ -143,11 +163,17 @@ class TPgStatement : public TDbStatement {
     return FResult.get();
   }
 
+  int RowCount() const {
+    if (FSingleRows.Rows() > 0) return static_cast<int>(FSingleRows.Rows());
+    return FResult ? PQntuples(FResult.get()) : 0;
+  }
+
   TPgConnection& FConnection;
   std::string FSql;
   bool FGuarded;
   std::vector<std::optional<std::string>> FParams;
-  TPgResult FResult{nullptr, &PQclear};
+  TPgResult FResult{nullptr, &PQclear};  // the statement's (last) result: its columns
+  TRowBuffer FSingleRows;                // a client statement's rows, read one at a time
   int FRow = -1;
 };
 
@@ -251,8 +277,12 @@ class TPgConnection : public TDbConnection {
   }
 
   // Runs one statement with the commands its trust level and the
-  // transaction state ask for around it; answers its result.
-  TPgResult Run(const std::string& sql, const std::vector<std::optional<std::string>>& params, bool guarded) {
+  // transaction state ask for around it; answers its result. With rows
+  // given, the statement's rows are read one at a time into it (the result
+  // answered then holds none), and reading stops past the answer limit: a
+  // client statement's result is never in memory whole.
+  TPgResult Run(const std::string& sql, const std::vector<std::optional<std::string>>& params, bool guarded,
+                TRowBuffer* rows = nullptr) {
     if (FCancelled) throw EDbError(kStatementCancelled);
     std::vector<TCommand> commands;
     size_t statement = 0;
@@ -274,7 +304,14 @@ class TPgConnection : public TDbConnection {
     } else {
       add(sql, &params);
     }
-    std::vector<TPgResult> results = Pipeline(commands);
+    bool tooLarge = false;
+    std::vector<TPgResult> results = Pipeline(commands, rows ? statement : commands.size(), rows, tooLarge);
+    if (tooLarge) {
+      if (guarded && !FInTransaction) Execute("ROLLBACK");
+      else if (FInTransaction) Execute(guarded ? "ROLLBACK TO SAVEPOINT velmora_guard" : "ROLLBACK TO SAVEPOINT velmora_row");
+      throw EDbError("The answer is larger than " + std::to_string(FSettings.MaxAnswerBytes) +
+                     " bytes: fetch fewer records at a time or narrow the condition");
+    }
     for (size_t i = 0; i < results.size(); ++i) {
       // A command skipped after an earlier failure has no result.
       if (i != statement && !results[i]) continue;
@@ -295,8 +332,11 @@ class TPgConnection : public TDbConnection {
 
  private:
   // Sends the commands in one pipeline and answers one result per command
-  // (null for a command skipped after an earlier error).
-  std::vector<TPgResult> Pipeline(const std::vector<TCommand>& commands) {
+  // (null for a command skipped after an earlier error). The rows of command
+  // singleRow are read one at a time into rows; past the answer limit the
+  // command is cancelled, its rows dropped and tooLarge set.
+  std::vector<TPgResult> Pipeline(const std::vector<TCommand>& commands, size_t singleRow,
+                                  TRowBuffer* rows, bool& tooLarge) {
     std::vector<TPgResult> results;
     auto send = [&](const TCommand& c) {
       std::vector<const char*> values;
@@ -305,7 +345,7 @@ class TPgConnection : public TDbConnection {
       return PQsendQueryParams(FConn, c.Sql.c_str(), static_cast<int>(values.size()), nullptr,
                                values.empty() ? nullptr : values.data(), nullptr, nullptr, 0) == 1;
     };
-    if (commands.size() == 1) {
+    if (commands.size() == 1 && !rows) {
       std::vector<const char*> values;
       if (commands[0].Params)
         for (const auto& p : *commands[0].Params) values.push_back(p ? p->c_str() : nullptr);
@@ -320,6 +360,10 @@ class TPgConnection : public TDbConnection {
     // Every command answers its result then a null; the sync answers last.
     // A command skipped after an earlier failure answers "aborted": null.
     for (size_t i = 0; i < commands.size() && sent; ++i) {
+      if (i == singleRow) {
+        results.push_back(SingleRows(*rows, tooLarge));
+        continue;
+      }
       TPgResult r = Wrap(PQgetResult(FConn));
       if (r && PQresultStatus(r.get()) == PGRES_PIPELINE_ABORTED) r.reset();
       while (PGresult* extra = PQgetResult(FConn)) PQclear(extra);
@@ -337,6 +381,40 @@ class TPgConnection : public TDbConnection {
     return results;
   }
 
+  // The current command's rows one at a time, counted against the answer
+  // limit; answers its closing result (no rows, or the error).
+  TPgResult SingleRows(TRowBuffer& rows, bool& tooLarge) {
+    PQsetSingleRowMode(FConn);
+    int64_t bytes = 0;
+    TPgResult last{nullptr, &PQclear};
+    while (PGresult* r = PQgetResult(FConn)) {
+      if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
+        last = Wrap(r);
+        continue;
+      }
+      if (tooLarge) {
+        PQclear(r);
+        continue;
+      }
+      rows.Columns = PQnfields(r);
+      for (int c = 0; c < rows.Columns; ++c) {
+        bytes += PQgetlength(r, 0, c) + 9;
+        rows.Values.push_back(PQgetisnull(r, 0, c) ? std::nullopt
+                                                   : std::optional<std::string>(std::in_place, PQgetvalue(r, 0, c),
+                                                                                static_cast<size_t>(PQgetlength(r, 0, c))));
+      }
+      PQclear(r);
+      if (bytes > FSettings.MaxAnswerBytes) {
+        tooLarge = true;
+        rows.clear();
+        char why[256];
+        if (FCancel) PQcancel(FCancel, why, sizeof why);
+      }
+    }
+    if (last && PQresultStatus(last.get()) == PGRES_PIPELINE_ABORTED) last.reset();
+    return last;
+  }
+
   TDbSettings FSettings;
   PGconn* FConn = nullptr;
   PGcancel* FCancel = nullptr;
@@ -348,7 +426,7 @@ class TPgConnection : public TDbConnection {
 
 void TPgStatement::Run() {
   if (FResult) return;
-  FResult = FConnection.Run(FSql, FParams, FGuarded);
+  FResult = FConnection.Run(FSql, FParams, FGuarded, FGuarded ? &FSingleRows : nullptr);
   FRow = -1;
 }
 

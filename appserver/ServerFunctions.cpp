@@ -69,11 +69,18 @@ Variant Rows(TDbStatement& s, const std::vector<std::string>& fields, int64_t ma
   return rows.empty() ? Variant() : VarArrayFrom(std::move(rows));
 }
 
+// The statement with its rows capped one past the most an answer may hold:
+// PostgreSQL hands a result over whole, so a join of millions of rows would
+// be in memory before the count could refuse it.
+std::string RowCapped(const std::string& sql) {
+  return "SELECT * FROM (" + sql + ") AS velmora_rows LIMIT " + std::to_string(kMaxFunctionRows + 1);
+}
+
 Variant SimpleSql(TSession& session, const Variant& params) {
   unsigned cp = session.CodePage();
   CheckDatabase(session, Element(params, 2, cp), true);
   std::string sql = session.Translator().Statement(Element(params, 0, cp));
-  auto s = session.Db().PrepareGuarded(sql, session.Readable());
+  auto s = session.Db().PrepareGuarded(RowCapped(sql), session.Readable());
   return Rows(*s, SplitFields(Element(params, 1, cp)), session.Config().Db.MaxAnswerBytes);
 }
 
@@ -87,7 +94,7 @@ Variant QueryUdfData(TSession& session, const Variant& params) {
       "SELECT TL013 FROM ADMTL JOIN ADMTK ON TK001=TL001 WHERE TL013=? AND TL010='Y' AND TK003='Y' LIMIT 1");
   find->Bind(1, TDbValue::Of(rule));
   if (!find->Step()) throw EOleError("Unknown user-defined field rule");
-  auto s = session.Db().PrepareGuarded(session.Translator().Statement(rule), session.Readable());
+  auto s = session.Db().PrepareGuarded(RowCapped(session.Translator().Statement(rule)), session.Readable());
   const Variant& p = params.Deref();
   if (VarArrayHighBound(p, 1) >= 4 && p[4].IsArray()) {
     int i = 1;

@@ -77,6 +77,8 @@ TServerSettings ReadServerSettings() {
 
   settings.Server.Secret = file.ReadString("AppServer", "SharedSecret", "");
   settings.Server.TicketKey = file.ReadString("AppServer", "TicketKey", "");
+  settings.Server.TicketLifetimeSeconds =
+      static_cast<int64_t>(std::clamp(file.ReadInteger("AppServer", "TicketLifetimeHours", 12), 1, 24 * 7)) * 3600;
   settings.Server.Network.Workers = std::max(1, file.ReadInteger("AppServer", "Workers", 4));
   settings.Server.Network.MaxConnections = std::max(1, file.ReadInteger("AppServer", "MaxConnections", 256));
   settings.Server.Network.IdleTimeoutMs = std::max(1, file.ReadInteger("AppServer", "IdleTimeout", 1800)) * 1000;

@@ -19,8 +19,9 @@
 //   MaxBufferedMB=256    bytes of partial requests held for all connections
 //   GreetingTimeout=10   seconds a new connection has to identify itself
 //   FrameTimeout=60      seconds a request has to arrive whole
-//   TicketKey=...        signs login tickets (default: from SharedSecret,
-//                        else random per daemon)
+//   TicketKey=...        signs login tickets (default: random per daemon;
+//                        never derived from SharedSecret, which clients hold)
+//   TicketLifetimeHours=12  the longest a ticket is accepted for
 //   StatementTimeoutMs=10000  longest run of a client statement
 //   MaxValueKB=1024      longest value a statement may make (SQLite)
 //   MaxAnswerMB=48       most bytes of values in one packet or function answer

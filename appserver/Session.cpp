@@ -55,7 +55,7 @@ std::string One(TDbConnection& db, const std::string& sql, std::initializer_list
 
 int TSession::Login(const std::string& program, const std::string& user, const std::string& company,
                     const std::string& database) {
-  FLoggedIn = false;
+  Logout();
   bool found = false;
   std::string group = One(Db(), "SELECT MA003 FROM QMRMA WHERE MA001=?", {user}, found);
   if (!found) return 1;
@@ -90,7 +90,21 @@ int TSession::Login(const std::string& program, const std::string& user, const s
   groups->Bind(1, TDbValue::Of(user));
   while (groups->Step()) FGroupList += (FGroupList.empty() ? "'" : ",'") + groups->Column(0).AsText() + "'";
   FLoggedIn = true;
+  if (FConfig.Client) FConfig.Client->MarkLoggedIn();
   return 0;
+}
+
+void TSession::Logout() {
+  FLoggedIn = false;
+  FProgram = nullptr;
+  FUser.clear();
+  FCompany.clear();
+  FDatabase.clear();
+  FUserGroup.clear();
+  FPowerData.clear();
+  FGroupList.clear();
+  FExPower.clear();
+  FBaseLimited.clear();
 }
 
 void TSession::RequireLogin() const {

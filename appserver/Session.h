@@ -33,10 +33,13 @@ class TSession {
   // Checks the login against the database: the user exists, the company
   // exists and its database is the one named, and (when a program is given)
   // the program is served. Answers 0 when accepted, otherwise a refusal code
-  // (1 user, 2 company or database, 3 program) and the session stays out.
+  // (1 user, 2 company or database, 3 program) and the session is logged
+  // out, whatever login it had before.
   int Login(const std::string& program, const std::string& user, const std::string& company,
             const std::string& database);
   bool LoggedIn() const { return FLoggedIn; }
+  // Ends the login: a refused login attempt leaves nothing of an earlier one.
+  void Logout();
   // Raises EOleError unless logged in.
   void RequireLogin() const;
   // Raises EOleError unless the user may change some of this program's data

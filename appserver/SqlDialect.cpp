@@ -260,11 +260,13 @@ std::vector<TSqlTranslator::TOrderItem> TSqlTranslator::Order(std::string_view s
 namespace {
 
 // Calls a client statement may make on PostgreSQL, and the words that may
-// stand before a parenthesis.
+// stand before a parenthesis. Nothing that makes a text much longer than
+// its arguments (replace, concat, repeat, lpad): the whole result would be
+// in memory before any limit could see it.
 bool AllowedBeforeParenthesis(std::string name) {
   static const char* const kAllowed[] = {
       "substr", "substring", "upper", "lower", "trim", "ltrim", "rtrim", "length", "coalesce", "nullif", "abs",
-      "round", "count", "max", "min", "sum", "avg", "replace", "strpos", "cast", "concat", "left", "right",
+      "round", "count", "max", "min", "sum", "avg", "strpos", "cast", "left", "right",
       "floor", "ceil", "greatest", "least", "in", "exists", "and", "or", "not", "on", "where", "when", "then",
       "else", "like", "ilike", "between", "is", "from", "join", "any", "all", "some", "having", "by", "select",
       "escape", "case", "as", "distinct", "values"};
@@ -272,6 +274,14 @@ bool AllowedBeforeParenthesis(std::string name) {
   for (const char* a : kAllowed)
     if (strcasecmp(a, name.c_str()) == 0) return true;
   return false;
+}
+
+// Letters, digits, "_", "." and blanks (quoted names): nothing that could
+// spell another name through an escape.
+bool PlainName(const std::string& name) {
+  for (char c : name)
+    if (!(NameChar(c) || c == '"' || c == ' ') || c == '\\') return false;
+  return true;
 }
 
 bool NamesCatalog(std::string name) {
@@ -291,6 +301,11 @@ void RefuseUnsafePostgresText(std::string_view sql) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TToken& t = tokens[i];
     if (t.Kind != TToken::Name) continue;
+    // U&"\0070g_roles" and U&'...' spell names and texts in escapes this
+    // check would not read.
+    if (Is(t, "u") && i + 1 < tokens.size() && tokens[i + 1].Kind == TToken::Op && tokens[i + 1].Text.rfind('&', 0) == 0)
+      Refuse("Unicode-escaped names and texts (U&) are not allowed");
+    if (!PlainName(t.Text)) Refuse("names must be plain text");
     if (t.Text.find('$') != std::string::npos) Refuse("names with '$' are not allowed");
     if (NamesCatalog(t.Text)) Refuse("the system catalogs are not readable");
     if (i + 1 < tokens.size() && tokens[i + 1].Kind == TToken::Open && !AllowedBeforeParenthesis(t.Text))

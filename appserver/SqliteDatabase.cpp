@@ -12,12 +12,15 @@
 namespace {
 
 // Functions a client-shaped statement may call: text and number helpers and
-// aggregates, nothing that touches files, settings or other databases.
+// aggregates, nothing that touches files, settings or other databases, and
+// nothing that makes a text much longer than its arguments (printf and
+// format answer null, not an error, past the length limit; replace
+// multiplies its argument).
 bool AllowedFunction(const char* name) {
   static const char* const kAllowed[] = {
       "substr", "substring", "upper", "lower", "trim", "ltrim", "rtrim", "length", "coalesce", "ifnull",
       "nullif", "abs", "round", "count", "max", "min", "sum", "avg", "total", "like", "glob", "instr",
-      "replace", "printf", "format", "cast", "iif"};
+      "cast", "iif"};
   if (!name) return false;
   for (const char* f : kAllowed)
     if (strcasecmp(f, name) == 0) return true;

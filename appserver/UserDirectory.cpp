@@ -2,36 +2,31 @@
 
 #include <crypt.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <thread>
 
+#include "appserver/ClientConnection.h"
+#include "appserver/LoginFailures.h"
 #include "appserver/ServerText.h"
 #include "appserver/Session.h"
 #include "platform/sys/Exceptions.h"
 
 namespace {
 
-std::mutex gFailuresLock;
-std::map<std::string, int> gFailures;
-
-int Failures(const std::string& user) {
-  std::lock_guard<std::mutex> lock(gFailuresLock);
-  auto it = gFailures.find(user);
-  return it == gFailures.end() ? 0 : it->second;
+// Per user name and per peer address: many names from one address, or one
+// name from many addresses, are slowed down alike.
+TLoginFailures& UserFailures() {
+  static TLoginFailures failures;
+  return failures;
 }
 
-void CountFailure(const std::string& user) {
-  std::lock_guard<std::mutex> lock(gFailuresLock);
-  ++gFailures[user];
+TLoginFailures& AddressFailures() {
+  static TLoginFailures failures;
+  return failures;
 }
 
-void ClearFailures(const std::string& user) {
-  std::lock_guard<std::mutex> lock(gFailuresLock);
-  gFailures.erase(user);
-}
+// The longest user code the user column holds, in stored bytes.
+constexpr size_t kUserCodeBytes = 10;
 
 std::string StoredHash(TDbConnection& db, const std::string& user) {
   auto s = db.Prepare("SELECT PW002 FROM QMRPW WHERE PW001=?");
@@ -88,31 +83,46 @@ int LoginDelayMilliseconds(int failures) {
 }
 
 void ResetLoginFailures() {
-  std::lock_guard<std::mutex> lock(gFailuresLock);
-  gFailures.clear();
+  UserFailures().Reset();
+  AddressFailures().Reset();
 }
+
+size_t LoginFailureEntries() { return UserFailures().Size() + AddressFailures().Size(); }
+
+namespace {
+
+// Refuses the attempt and counts it against the address, and against the
+// user name when it is one the user column could hold.
+int Refuse(const std::string& user, const std::string& address) {
+  if (!user.empty()) UserFailures().Fail(user);
+  AddressFailures().Fail(address);
+  return kLoginRefused;
+}
+
+}  // namespace
 
 int PasswordLogin(TSession& session, const std::string& user, const std::string& password,
                   const std::string& company) {
-  int delay = LoginDelayMilliseconds(Failures(user));
-  if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  // Any attempt ends the session's earlier login, whatever it answers.
+  session.Logout();
+  // Over TCP the answer is held back by the connection, not by a sleeping
+  // worker: a guesser's connections wait, everybody else is answered. In
+  // process the caller is the installation itself.
+  std::string address = session.Client() ? session.Client()->Peer() : std::string("in process");
+  int delay = LoginDelayMilliseconds(std::max(UserFailures().Count(user), AddressFailures().Count(address)));
+  if (session.Client()) session.Client()->HoldReply(delay);
+  if (Utf8ToCodePage(user, session.CodePage()).size() > kUserCodeBytes) return Refuse("", address);
   std::string hash = StoredHash(session.Db(), user);
   bool matches = PasswordMatches(password, hash.empty() ? DummyHash() : hash) && !hash.empty();
-  if (!matches) {
-    CountFailure(user);
-    return kLoginRefused;
-  }
+  if (!matches) return Refuse(user, address);
   auto s = session.Db().Prepare("SELECT MB003 FROM QMRMB WHERE MB001=?");
   s->Bind(1, TDbValue::Of(company));
   if (!s->Step()) return kLoginNoCompany;
   std::string database = s->Column(0).AsText();
   int answer = session.Login("", user, company, database);
-  if (answer == 1) {
-    CountFailure(user);
-    return kLoginRefused;
-  }
+  if (answer == 1) return Refuse(user, address);
   if (answer != 0) return kLoginNoCompany;
-  ClearFailures(user);
+  UserFailures().Clear(user);
   return kLoginAccepted;
 }
 
@@ -138,6 +148,8 @@ Variant UserPhrases(TSession& session) {
 void AddUserPhrase(TSession& session, const std::string& phrase) {
   session.RequireLogin();
   if (phrase.empty()) return;
+  // The phrase column's size, in stored bytes.
+  if (Utf8ToCodePage(phrase, session.CodePage()).size() > 255) throw EOleError("A phrase is longer than 255 bytes");
   // Every column is key: an existing phrase is left as it is.
   auto s = session.Db().Prepare(
       UpsertSql(session.Db().Kind(), "QMRPH", {"PH001", "PH002", "PH003"}, {"PH001", "PH002", "PH003"}, "VALUES (?, ?, ?)"));

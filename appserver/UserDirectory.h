@@ -7,6 +7,7 @@
 // guessing is slow while a single typing error costs nothing noticeable.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,18 @@ constexpr int kLoginRefused = 1;   // unknown user or wrong password: one answer
 constexpr int kLoginNoCompany = 2; // the company or its database is unknown
 
 // Checks user and password, then logs the session in for company (its own
-// database). Failures are counted per user name and slow the next attempt.
+// database); any attempt first logs the session out. Failures are counted
+// per user name and per peer address and hold the next answer back (over
+// TCP the connection holds it, no worker sleeps); a name longer than the
+// user column is refused before it is looked up or counted.
 int PasswordLogin(TSession& session, const std::string& user, const std::string& password,
                   const std::string& company);
 // The delay before answering the attempt after `failures` failures.
 int LoginDelayMilliseconds(int failures);
 // Forgets the failure counts (tests).
 void ResetLoginFailures();
+// Entries of the failure tables (tests: the tables stay bounded).
+size_t LoginFailureEntries();
 
 // The logged-in user's programs: rows [program code, rights text].
 Variant UserPrograms(TSession& session);

@@ -42,11 +42,26 @@ fi
 
 if [ "$kind" = postgresql ]; then
   : "${VELMORA_PG_HOST:?name the PostgreSQL server in VELMORA_PG_HOST}" "${VELMORA_PG_PORT:=5432}" "${VELMORA_PG_USER:=velmora}"
-  sed -i -e "s|^MainDBType=.*|MainDBType=POSTGRESQL|" -e "s|^MainDBName=.*|MainDBName=velmora_demo\nMainUserName=$VELMORA_PG_USER|" \
+  # The daemon logs in as velmora_app, which owns the demo database and its
+  # tables and nothing else (no superuser, no role or database creation);
+  # client statements run as velmora_reader, which may only read the
+  # programs' tables. VELMORA_PG_USER, an administrator, only sets them up.
+  sed -i -e "s|^MainDBType=.*|MainDBType=POSTGRESQL|" -e "s|^MainDBName=.*|MainDBName=velmora_demo\nMainUserName=velmora_app|" \
     -e "s|^MainServerName=.*|MainServerName=$VELMORA_PG_HOST:$VELMORA_PG_PORT|" "$demo/VelmoraS.ini"
-  psql=(psql -X -q -h "$VELMORA_PG_HOST" -p "$VELMORA_PG_PORT" -U "$VELMORA_PG_USER" -d postgres)
-  if [ -z "$("${psql[@]}" -tAc "SELECT 1 FROM pg_database WHERE datname='velmora_demo'")" ]; then
-    "${psql[@]}" -c "CREATE DATABASE velmora_demo TEMPLATE template0"
+  psql=(psql -X -q -v ON_ERROR_STOP=1 -h "$VELMORA_PG_HOST" -p "$VELMORA_PG_PORT" -U "$VELMORA_PG_USER")
+  "${psql[@]}" -d postgres <<'SQL'
+DO $$ BEGIN CREATE ROLE velmora_app LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT; EXCEPTION WHEN duplicate_object THEN NULL; END $$;
+DO $$ BEGIN CREATE ROLE velmora_reader NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT; EXCEPTION WHEN duplicate_object THEN NULL; END $$;
+GRANT velmora_reader TO velmora_app;
+SQL
+  if [ -z "$("${psql[@]}" -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname='velmora_demo'")" ]; then
+    "${psql[@]}" -d postgres -c "CREATE DATABASE velmora_demo OWNER velmora_app TEMPLATE template0"
+    # What every role may read of the cluster by default: other sessions'
+    # statements, the roles, the settings. Neither role of the demo needs it.
+    "${psql[@]}" -d velmora_demo -c "REVOKE ALL ON SCHEMA public FROM PUBLIC; GRANT ALL ON SCHEMA public TO velmora_app;
+      GRANT USAGE ON SCHEMA public TO velmora_reader;
+      REVOKE SELECT ON pg_catalog.pg_roles, pg_catalog.pg_user, pg_catalog.pg_settings, pg_catalog.pg_stat_activity,
+      pg_catalog.pg_stat_ssl, pg_catalog.pg_stat_gssapi, pg_catalog.pg_group FROM PUBLIC"
     QMR_REGISTRY="$demo/registry.ini" "$build/appserver/velmora-appserver" --create-demo-database "$items"
   fi
 elif [ ! -f "$demo/demo.db" ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build, the tests and the benchmarks need
+# (and the profilers the benchmarks are examined with).
 # Idempotent: when everything is present it only checks and returns quickly.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wqy-zenhei binutils locales libcrypt-dev
   qt6-translations-l10n
+  linux-perf valgrind
   xvfb openbox xdotool x11-utils imagemagick
 )
 

@@ -8,24 +8,38 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+# Every stage prints its time when it ends; the list of all of them comes
+# at exit, also after a failure.
+stage_times=()
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  local took=$((SECONDS - start))
+  stage_times+=("$(printf '%-28s %3d:%02d' "$name" $((took / 60)) $((took % 60)))")
+  echo "== $name: ${took}s"
+}
+report_stage_times() {
+  echo "== stage times (total ${SECONDS}s)"
+  printf '   %s\n' "${stage_times[@]}"
+}
+
+stage "install dependencies" bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 source scripts/pg-cluster.sh
-trap pg_cluster_stop EXIT
+trap 'pg_cluster_stop; report_stage_times' EXIT
 pg_cluster_start
 
 for preset in default asan; do
-  echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset: test"
-  ctest --preset "$preset" -j "$jobs" --label-exclude "${VELMORA_SKIP_LABELS:-none}"
+  stage "$preset: configure and build" \
+    bash -c 'cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$2"' build "$preset" "$jobs"
+  stage "$preset: test" ctest --preset "$preset" -j "$jobs" --label-exclude "${VELMORA_SKIP_LABELS:-none}"
 done
 
 for extra in scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue
-  echo "== $(basename "$extra")"
-  bash "$extra"
+  stage "$(basename "$extra")" bash "$extra"
 done

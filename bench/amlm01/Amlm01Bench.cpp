@@ -1,9 +1,10 @@
-// The approved-manufacturer form on one item of 100 and of 1,000 lines,
-// beside the raw in-process client dataset, in one run: typing an approved
-// model (the duplicate check over every line) beside a raw field edit, and
-// saving one changed line (the main-source count, the posts with their
-// checks, the stamps and the apply) beside the raw apply of the same delta.
-// The ratios and the growth from 100 to 1,000 lines are printed at the end.
+// The approved-manufacturer form on one item of 100 and of 1,000 lines (and
+// of 10,000 for typing), beside the raw in-process client dataset, in one
+// run: typing an approved model (the duplicate check against every other
+// line) beside a raw field edit, and saving one changed line (the
+// main-source count, the posts with their checks, the stamps and the apply)
+// beside the raw apply of the same delta. The ratios and the growth from 100
+// lines on are printed at the end.
 //
 // A small demo installation is laid out in a temporary folder at start, with
 // the two items added.
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr int kSizes[] = {100, 1000};
+// Typing should not grow with the lines at all: it is also measured on an
+// item of 10,000 lines.
+constexpr int kTypingSizes[] = {100, 1000, 10000};
 
 // The item of Lines lines ("L0000100", "L0001000").
 std::string ItemOf(int Lines) {
@@ -44,7 +48,7 @@ TFormBenchState<TfrmAmlm01>& Bench() { return FormBench<TfrmAmlm01>(); }
 bool AddItems(sqlite3* db) {
   std::string sql = "BEGIN;";
   char row[240];
-  for (int lines : kSizes) {
+  for (int lines : kTypingSizes) {
     const std::string item = ItemOf(lines);
     sql += "INSERT INTO INVMB (MB001, MB002, MB004, MB025, FLAG) VALUES ('" + item + "', 'bench', 'PCS', 'P', 1);";
     for (int i = 0; i < lines; ++i) {
@@ -102,7 +106,7 @@ void BM_FormTypeModel(benchmark::State& state) {
   }
   Bench().Form->DoCancel(false);
 }
-BENCHMARK(BM_FormTypeModel)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormTypeModel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_RawTypeModel(benchmark::State& state) {
   TRawItem raw(static_cast<int>(state.range(0)));
@@ -114,7 +118,7 @@ void BM_RawTypeModel(benchmark::State& state) {
     raw.Lines.Cancel();
   }
 }
-BENCHMARK(BM_RawTypeModel)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawTypeModel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_FormSave(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -153,6 +157,10 @@ void PrintRatios(const TRatioReporter& r) {
   std::printf("\ngrowth from 100 to 1,000 lines (10.00 is linear)\n");
   for (const char* name : {"BM_FormTypeModel", "BM_RawTypeModel", "BM_FormSave", "BM_RawApply"})
     std::printf("  %-18s %8.2f\n", name, r.Ratio(std::string(name) + "/1000", std::string(name) + "/100"));
+  std::printf("\ntyping on 10,000 lines: form / raw %8.2f; growth from 100 lines (100.00 is linear)\n",
+              r.Ratio("BM_FormTypeModel/10000", "BM_RawTypeModel/10000"));
+  for (const char* name : {"BM_FormTypeModel", "BM_RawTypeModel"})
+    std::printf("  %-18s %8.2f\n", name, r.Ratio(std::string(name) + "/10000", std::string(name) + "/100"));
 }
 
 }  // namespace

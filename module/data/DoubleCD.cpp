@@ -9,6 +9,14 @@ namespace {
 
 const AnsiString kKeyPlaceholder(20, '~');
 
+// The values a line's Column may hold to read as the same text as Value (no
+// field reads as an empty text, and an empty text reads like a null one).
+std::vector<Variant> SameTextValues(const TField* Value, const TField* Column) {
+  if (Value && !Value->AsString().empty()) return {Value->Value()};
+  if (IsTextType(Column->DataType())) return {Variant::Null(), Variant(AnsiString())};
+  return {Variant::Null()};
+}
+
 // The I-th name of a comma-separated list, trimmed and cut at its first blank.
 AnsiString KeyName(const AnsiString& List, int I) {
   const AnsiString name = Trim(GetToken(List, ",", I));
@@ -284,26 +292,43 @@ void TdmDouble::CopyHeadFieldsToLine() {
 
 bool TdmDouble::IsDuplicateLineKey(TField* Field, const AnsiString& KeySpec) {
   if (!Field || !BodyClone->Active()) return false;
-  std::vector<AnsiString> names;
-  if (KeySpec.empty()) names.push_back(Field->FieldName());
-  for (int i = 1; i <= CountTokens(KeySpec, "+"); ++i) names.push_back(Trim(GetToken(KeySpec, "+", i)));
-  // While Field is being validated it already reads its new value.
-  std::vector<AnsiString> key;
-  std::vector<TField*> fields;
+  if (KeySpec != FLineKeySpec || FLineKeyNames.empty()) {
+    std::vector<AnsiString> names;
+    for (int i = 1; i <= CountTokens(KeySpec, "+"); ++i) names.push_back(Trim(GetToken(KeySpec, "+", i)));
+    FLineKeySpec = KeySpec;
+    FLineKeyNames = std::move(names);
+  }
+  const std::vector<AnsiString> alone{Field->FieldName()};
+  const std::vector<AnsiString>& names = KeySpec.empty() ? alone : FLineKeyNames;
+  // While Field is being validated it already reads its new value. A field
+  // the lines lack reads as an empty text on every line.
+  AnsiString keyFields;
+  std::vector<std::vector<Variant>> choices;
   for (const AnsiString& name : names) {
     TField* f = SameText(name, Field->FieldName(), CP_ACP) ? Field : cdsBody1->FindField(name);
-    key.push_back(f ? f->AsString() : AnsiString());
-    fields.push_back(BodyClone->FindField(name));
+    TField* column = BodyClone->FindField(name);
+    if (!column) {
+      if (f && !f->AsString().empty()) return false;
+      continue;
+    }
+    keyFields += (keyFields.empty() ? "" : ";") + name;
+    choices.push_back(SameTextValues(f, column));
   }
+  if (choices.empty()) return BodyClone->RecordCount() > (cdsBody1->State() == dsInsert ? 0 : 1);
   // An unposted line has no identity yet, so every posted line is another.
   const TBookmark self = cdsBody1->State() == dsInsert ? TBookmark() : cdsBody1->GetBookmark();
-  for (BodyClone->First(); !BodyClone->Eof(); BodyClone->Next()) {
-    bool same = true;
-    for (size_t i = 0; same && i < fields.size(); ++i)
-      same = (fields[i] ? fields[i]->AsString() : AnsiString()) == key[i];
-    if (same && !(BodyClone->GetBookmark() == self)) return true;
+  // Every combination of the fields' values: the lines are found through the
+  // clone's index on the key fields, not by walking them.
+  std::vector<size_t> pick(choices.size(), 0);
+  std::vector<Variant> key(choices.size());
+  for (;;) {
+    for (size_t i = 0; i < choices.size(); ++i) key[i] = choices[i][pick[i]];
+    for (const TBookmark& line : BodyClone->FindRecords(keyFields, key))
+      if (!(line == self)) return true;
+    size_t i = 0;
+    while (i < pick.size() && ++pick[i] == choices[i].size()) pick[i++] = 0;
+    if (i == pick.size()) return false;
   }
-  return false;
 }
 
 void TdmDouble::BodySortByField(const AnsiString& FieldName) {
@@ -409,6 +434,7 @@ void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet) {
   StampAuditColumns(DataSet);
   InitBodyRecord();
   FillNullDefaults(DataSet);
+  if (FForm) FForm->BodyLineStarted();
 }
 
 void TdmDouble::cdsBody1ReconcileError(TClientDataSet*, EReconcileError* E, TUpdateKind, TReconcileAction&) {

@@ -90,4 +90,7 @@ class TdmDouble : public TdmSingle {
   AnsiString FHeadCounterLabel, FBodyCounterLabel;
   bool CheckSubLines();
   std::unique_ptr<TClientDataSet> FBodyClone;
+  // The names of the last key spec checked: the check runs on every keystroke.
+  AnsiString FLineKeySpec;
+  std::vector<AnsiString> FLineKeyNames;
 };

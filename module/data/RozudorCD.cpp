@@ -150,8 +150,18 @@ void VudIvarida::StampAuditColumns(TDataSet* DataSet) {
   } else {
     write("MODIFIER", FBroker->FUserCode);
     write("MODI_DATE", ServerToday);
-    write("FLAG", IntToStr(-((version + 1) % 1000)));
+    // The next version counts from the version read from the server, not
+    // from a value settled by an earlier attempt of this save: the server
+    // gives the row its read version + 1, and so must the client, however
+    // often the record was stamped (999 stamps 0, which looks settled).
+    write("FLAG", IntToStr(PendingVersion(flag, version)));
   }
+}
+
+int VudIvarida::PendingVersion(TField* Flag, int Current) {
+  const Variant read = Flag ? Flag->OldValue() : Variant();
+  const int version = read.IsEmptyOrNull() ? Current : static_cast<int>(read.AsDouble());
+  return -((version + 1) % 1000);
 }
 
 bool VudIvarida::OpenMainData() { return false; }
@@ -222,12 +232,18 @@ bool VudIvarida::ConnectLookupServer() {
 bool VudIvarida::ApplyDataSet(TClientDataSet* DataSet) {
   SettleFlags(DataSet, true);
   if (IsEditing(DataSet)) DataSet->Post();
+  bool applied = false;
   try {
-    return DataSet->ApplyUpdates(0) == 0;
+    applied = DataSet->ApplyUpdates(0) == 0;
   } catch (const std::exception& e) {
     LogError("Class knlRozudor-311", e.what());
+    UnsettleFlags(DataSet);
     throw;
   }
+  // Nothing was stored: the pending records keep the versions they were
+  // stamped with, ready for the next attempt.
+  if (!applied) UnsettleFlags(DataSet);
+  return applied;
 }
 
 void VudIvarida::OpenNestedDataSets() {
@@ -302,25 +318,40 @@ bool VudIvarida::IsAuditColumn(std::string_view Name) {
   return false;
 }
 
+// Settling and unsettling write FLAG as stamping does: past the read-only
+// the shown audit columns carry.
 void VudIvarida::SettleRecord(TDataSet* DataSet) {
   TField* flag = DataSet->FindField("FLAG");
   if (!flag || flag->IsNull() || flag->AsFloat() >= 0) return;
   DataSet->Edit();
-  flag->SetAsFloat(-flag->AsFloat());
+  SetFieldValue(flag, IntToStr(static_cast<int>(-flag->AsFloat())), false);
   DataSet->Post();
 }
 
-void VudIvarida::SettleNestedOf(TDataSet* DataSet) {
+void VudIvarida::UnsettleRecord(TDataSet* DataSet) {
+  TField* flag = DataSet->FindField("FLAG");
+  if (!flag || flag->IsNull() || flag->AsFloat() < 0) return;
+  const TUpdateStatus status = DataSet->UpdateStatus();
+  if (status != TUpdateStatus::usModified && status != TUpdateStatus::usInserted) return;
+  const int settled = static_cast<int>(flag->AsFloat());
+  const int pending = status == TUpdateStatus::usInserted ? -1 : PendingVersion(flag, settled);
+  if (pending == settled) return;
+  DataSet->Edit();
+  SetFieldValue(flag, IntToStr(pending), false);
+  DataSet->Post();
+}
+
+void VudIvarida::ForEachNestedOf(TDataSet* DataSet, const TRecordStep& Step) {
   for (TField* field : DataSet->FieldList()) {
     auto* holder = dynamic_cast<TDataSetField*>(field);
     if (!holder) continue;
     TDataSet* lines = holder->NestedDataSet();
-    if (lines && lines->Active()) SettleFlags(lines, true);
+    if (lines && lines->Active()) ForEachRecord(lines, true, Step);
   }
 }
 
-bool VudIvarida::SettleFlags(TDataSet* DataSet, bool Nested) {
-  if (!DataSet || !DataSet->Active()) return true;
+void VudIvarida::ForEachRecord(TDataSet* DataSet, bool Nested, const TRecordStep& Step) {
+  if (!DataSet || !DataSet->Active()) return;
   TDataSetEventSet saved;
   DetachDataSetEvents(DataSet, saved);
   const bool lines = Nested && DataSet->DataSetField();
@@ -330,14 +361,14 @@ bool VudIvarida::SettleFlags(TDataSet* DataSet, bool Nested) {
       if (IsEditing(DataSet)) DataSet->Post();
       DataSet->Last();
       while (!DataSet->IsEmpty()) {
-        SettleNestedOf(DataSet);
-        SettleRecord(DataSet);
+        ForEachNestedOf(DataSet, Step);
+        Step(DataSet);
         if (DataSet->Bof() || DataSet->RecNo() <= 1) break;
         DataSet->Prior();
       }
     } else {
-      SettleNestedOf(DataSet);
-      SettleRecord(DataSet);
+      ForEachNestedOf(DataSet, Step);
+      Step(DataSet);
     }
   } catch (...) {
     if (lines) DataSet->EnableControls();
@@ -346,7 +377,15 @@ bool VudIvarida::SettleFlags(TDataSet* DataSet, bool Nested) {
   }
   if (lines) DataSet->EnableControls();
   RestoreDataSetEvents(DataSet, saved);
+}
+
+bool VudIvarida::SettleFlags(TDataSet* DataSet, bool Nested) {
+  ForEachRecord(DataSet, Nested, [this](TDataSet* d) { SettleRecord(d); });
   return true;
+}
+
+void VudIvarida::UnsettleFlags(TDataSet* DataSet) {
+  ForEachRecord(DataSet, true, [this](TDataSet* d) { UnsettleRecord(d); });
 }
 
 void VudIvarida::FillNullDefaults(TDataSet* DataSet) {
@@ -722,7 +761,33 @@ AnsiString VudIvarida::NumberFieldDisplayFormat(int Decimals) {
 
 void VudIvarida::DOGetText(TField* Sender, AnsiString& Text, bool) { Text = ToDisplayText(Sender->AsString()); }
 
-void VudIvarida::DOSetText(TField* Sender, const AnsiString& Text) { Sender->SetAsString(ToStorageText(Text)); }
+void VudIvarida::DOSetText(TField* Sender, const AnsiString& Text) {
+  Sender->SetAsString(EditedStorageText(Sender->AsString(), Text, Sender->DataSet()->CodePage()));
+}
+
+AnsiString VudIvarida::EditedStorageText(const AnsiString& Stored, const AnsiString& Typed,
+                                         unsigned StoredCodePage) const {
+  // Showing and storing are no round trip (乾燥剂 shows as 乾燥劑, which
+  // would store as 干燥剂): only the span the user changed is converted for
+  // storage, the characters around it keep their stored form.
+  const AnsiString shown = ToDisplayText(Stored);
+  if (Typed == shown) return Stored;
+  if (Stored.empty() || shown == Stored) return ToStorageText(Typed);
+  const unsigned shownCodePage = static_cast<unsigned>(StrToIntDef(FForm ? FForm->InterfaceCodePage() : "", 936));
+  const std::u16string stored = AnsiToWide(Stored, StoredCodePage);
+  const std::u16string before = AnsiToWide(shown, shownCodePage), after = AnsiToWide(Typed, shownCodePage);
+  // Characters are converted one for one; anything else is converted whole.
+  if (stored.size() != before.size()) return ToStorageText(Typed);
+  size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  const AnsiString changed = ToStorageText(WideToAnsi(after.substr(head, after.size() - head - tail), shownCodePage));
+  return WideToAnsi(stored.substr(0, head), StoredCodePage) + changed +
+         WideToAnsi(stored.substr(stored.size() - tail), StoredCodePage);
+}
 
 void VudIvarida::AttachTextConversion() {
   for (TClientDataSet* d : FDataSets) {

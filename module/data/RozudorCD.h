@@ -12,6 +12,7 @@
 // the form hands it. Everything runs on the user-interface thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,8 @@ class IDataModuleOwner {
   virtual void AfterRecordChange(TDataSet* DataSet) = 0;
   // The form's line-change handling (status fields of the current line).
   virtual void BodyRecordChanged() = 0;
+  // A new line has been started and initialised.
+  virtual void BodyLineStarted() {}
   // 0 browsing, 1 editing, 2 adding.
   virtual int EditState() const = 0;
   virtual void SetStatusPanel(int Index, const AnsiString& Text) = 0;
@@ -119,6 +122,12 @@ class VudIvarida : public TDataModule {
   // ---- audit columns and record version
   static bool IsAuditColumn(std::string_view Name);
   bool SettleFlags(TDataSet* DataSet, bool Nested);
+  // After a save the server did not take: every pending record's FLAG back
+  // to the negative version it was stamped with.
+  void UnsettleFlags(TDataSet* DataSet);
+  // The stamp of an edited record: minus the next version after the one
+  // read from the server (Current when the record holds no read value).
+  static int PendingVersion(TField* Flag, int Current);
   void FillNullDefaults(TDataSet* DataSet);
   void LabelAuditColumns(TDataSet* DataSet);
   // Terms "TABLE.FIELD=value" joined by " and " (see the source).
@@ -171,6 +180,9 @@ class VudIvarida : public TDataModule {
   void DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
   void DOGetText(TField* Sender, AnsiString& Text, bool DisplayText);
   void DOSetText(TField* Sender, const AnsiString& Text);
+  // What to store when the user typed Typed over the display of Stored (a
+  // text of StoredCodePage).
+  AnsiString EditedStorageText(const AnsiString& Stored, const AnsiString& Typed, unsigned StoredCodePage) const;
 
   // ---- lookup on typing and existence checks
   void CostFieldSetText(TField* Field, const AnsiString& Text, const Variant& Keys = Variant(),
@@ -224,8 +236,14 @@ class VudIvarida : public TDataModule {
  private:
   void LookupOnTyping(TField* Field, const AnsiString& Text, const AnsiString& Param, bool BarCode,
                       Variant Keys, const AnsiString& TypeCode, const AnsiString& Table);
+  using TRecordStep = std::function<void(TDataSet*)>;
+  // Step on the current record of DataSet after the records nested in it;
+  // for nested lines (with Nested) on every line, last to first, with the
+  // events detached and the pending line posted first.
+  void ForEachRecord(TDataSet* DataSet, bool Nested, const TRecordStep& Step);
+  void ForEachNestedOf(TDataSet* DataSet, const TRecordStep& Step);
   void SettleRecord(TDataSet* DataSet);
-  void SettleNestedOf(TDataSet* DataSet);
+  void UnsettleRecord(TDataSet* DataSet);
 
   std::vector<TClientDataSet*> FDataSets;
   std::vector<TDataSource*> FDataSources;

@@ -54,7 +54,11 @@ void WriteLayoutSection(const AnsiString& Path, TDataSet* DataSet, int BodyNumbe
 
 void ReadLayoutSection(const AnsiString& Path, TDataSet* DataSet, int BodyNumber) {
   const TIniFile ini(Path);
-  for (const AnsiString& line : ini.ReadSectionValues(SectionName(DataSet, BodyNumber))) {
+  auto lines = ini.ReadSectionValues(SectionName(DataSet, BodyNumber));
+  // A file that holds a lines' layout only under body number 0 is read from
+  // there; saving writes the plain name, which is read first from then on.
+  if (lines.empty() && BodyNumber < 0) lines = ini.ReadSectionValues(SectionName(DataSet, 0));
+  for (const AnsiString& line : lines) {
     const size_t equals = line.find('=');
     AnsiString rest = line.substr(equals + 1);
     TField* field = DataSet->FindField(line.substr(0, equals));

@@ -123,6 +123,9 @@ TfrmBase::TfrmBase(TComponent* Owner) : TfrmRozudor(Owner) {
 
 TfrmBase::~TfrmBase() = default;
 
+// The text shown when the server answers no records to open.
+const char* const TfrmBase::kOpenRefusedText = "服务器无法执行此查询条件。";
+
 void TfrmBase::AddToolImages(TImageList* List, std::u32string_view Symbols) {
   List->SetWidth(18);
   List->SetHeight(18);
@@ -408,11 +411,28 @@ void TfrmBase::OpenColourDataForRecord() {
   AfterColourDataOpen();
 }
 
+bool TfrmBase::LeaveDocument() {
+  TdmBase* data = Data();
+  if (FEditState == esBrowse || !data || !(IsEditing(data->cdsMain) || data->cdsMain->UpdatesPending())) return true;
+  // Asked as the cancel command asks; a form that closes with its one
+  // document goes no further.
+  return DoCancel(true) && !FCloseAfterSave;
+}
+
 bool TfrmBase::DoAdd(bool) {
   TdmBase* data = Data();
-  if (!data) return false;
+  if (!data || !LeaveDocument()) return false;
   data->RefreshServerToday();
+  const AnsiString lastWhere = LastWhere, lastOrder = LastOrder;
   OpenWithCondition(data->cdsMain, "1=2", data->KeyFields);
+  if (!data->cdsMain->Active()) {
+    // The empty head could not be opened: nothing to add to, so the form
+    // stays browsing the records it had.
+    ErrorBox(ToDisplayText(GB(kOpenRefusedText)), Caption());
+    SetEditStateValue(esBrowse);
+    ReopenAfterFailedQuery(lastWhere, lastOrder);
+    return false;
+  }
   SetEditStateValue(esAdd);
   data->cdsMain->Append();
   SetEditStateValue(esAdd);
@@ -466,7 +486,8 @@ bool TfrmBase::DoCancel(bool AskFirst) {
   const bool discard = confirmed || (FEditState == esEdit && LastSaveFailed && !KeepEditOnSaveFailure());
   if (discard) {
     if (IsEditing(main)) main->Cancel();
-    main->CancelUpdates();
+    // A head the server could not open holds nothing to cancel.
+    if (main->Active()) main->CancelUpdates();
     SetEditStateValue(esBrowse);
     if (FCloseAfterSave) {
       FModeParam = Variant();
@@ -474,6 +495,25 @@ bool TfrmBase::DoCancel(bool AskFirst) {
     }
   }
   return confirmed;
+}
+
+void TfrmBase::ReopenAfterFailedQuery(const AnsiString& Where, const AnsiString& Order) {
+  // A condition the server refused leaves the records of the last query in
+  // place rather than an empty form.
+  TdmBase* data = Data();
+  if (!data || data->cdsMain->Active()) return;
+  try {
+    OpenWithCondition(data->cdsMain, Where, Order);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    WriteAlertLog("Class SingleCF-query", e.what(), "D");
+  }
+}
+
+void TfrmBase::CloseAfterDocument() {
+  // Inside the close question the close under way goes on by itself.
+  if (!FAnsweringCloseQuery) Close();
 }
 
 bool TfrmBase::DoExitCommand() {
@@ -583,8 +623,13 @@ TMT_Doc* TfrmBase::SettingsDocument() {
   if (FSettingsDocument) return FSettingsDocument.get();
   AnsiString text;
   try {
-    if (DataModule && DataModule->AppServer.IsDispatch())
-      text = VarToStr(DataModule->AppServer.Invoke("GetFormat", Broker->FCompanyCode, Broker->FProgramCode));
+    if (DataModule && DataModule->AppServer.IsDispatch()) {
+      // The document is read as code page 936: wide text becomes 936
+      // whatever the workstation's code page, as the broker's message texts
+      // do, so that a traditional-Chinese system garbles nothing.
+      const Variant answer = DataModule->AppServer.Invoke("GetFormat", Broker->FCompanyCode, Broker->FProgramCode);
+      text = answer.Type() == varOleStr ? WideToAnsi(answer.AsWideString(), 936) : VarToStr(answer);
+    }
   } catch (const std::exception& e) {
     WriteAlertLog("BaseCF-GetFormat", e.what(), "D");
   }
@@ -600,16 +645,32 @@ TMT_Doc* TfrmBase::SettingsDocument() {
   return FSettingsDocument.get();
 }
 
+void TfrmBase::ApplySettingsDefaults(TDataSet* DataSet) {
+#if VELMORA_OLDER_HOST
+  (void)DataSet;
+#else
+  TdmBase* data = Data();
+  if (!data || !DataSet) return;
+  if (DataSet == data->cdsMain) {
+    SettingsDocument()->ApplyDefaultTexts(this);
+    return;
+  }
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* grid = dynamic_cast<TwwDBGrid*>(Components(i)); grid && grid->DataSet() == DataSet)
+      SettingsDocument()->ApplyGridDefaultTexts(grid);
+#endif
+}
+
 void TfrmBase::SaveGridLayouts() {
   if (!DataModule) return;
   for (TClientDataSet* d : DataModule->DataSets())
-    if (d->Active()) SaveGridLayout(Broker->FUserCode, Broker->FProgramCode + "C", d, 0);
+    if (d->Active()) SaveGridLayout(Broker->FUserCode, Broker->FProgramCode + "C", d, -1);
 }
 
 void TfrmBase::LoadGridLayouts() {
   if (!DataModule) return;
   for (TClientDataSet* d : DataModule->DataSets())
-    if (d->Active()) LoadGridLayout(Broker->FUserCode, Broker->FProgramCode + "C", d, 0);
+    if (d->Active()) LoadGridLayout(Broker->FUserCode, Broker->FProgramCode + "C", d, -1);
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -676,6 +737,11 @@ void TfrmBase::FormClose(TObject* Sender, TCloseAction& Action) { TfrmRozudor::F
 void TfrmBase::FormCloseQuery(TObject*, bool& CanClose) {
   if (FEditState == esBrowse) return;
   const int answer = Ask("D", FEditState == esEdit ? "000002" : "000001", {}, 0);
+  struct TAnswering {
+    bool& Flag;
+    ~TAnswering() { Flag = false; }
+  } answering{FAnsweringCloseQuery};
+  FAnsweringCloseQuery = true;
   if (answer == 6)
     CanClose = DoSave();
   else if (answer == 7)

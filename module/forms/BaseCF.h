@@ -127,6 +127,14 @@ class TfrmBase : public TfrmRozudor {
   void DateFieldDBComboDlgExit(TObject* Sender);
   // A coded message through the broker; answers the box's result.
   int Ask(const AnsiString& Type, const AnsiString& Code, std::initializer_list<TVarRec> Args = {}, int DefaultButton = 2);
+  // While a document is being edited or added: the cancel question first;
+  // answers whether a command that replaces the document may go on.
+  bool LeaveDocument();
+  // After a refused open: the last query's records again.
+  void ReopenAfterFailedQuery(const AnsiString& Where, const AnsiString& Order);
+  // The settings document's default texts for a new head or line.
+  void ApplySettingsDefaults(TDataSet* DataSet) override;
+  static const char* const kOpenRefusedText;
   // Brings Field into view: the grid's column, or its control's page.
   virtual void ShowField(TDataSet* DataSet, TField* Field);
 
@@ -174,7 +182,12 @@ class TfrmBase : public TfrmRozudor {
   static bool IsReadOnlyControl(TWinControl* Control);
   static void RefuseKeyOnReadOnly(Word& Key, TWinControl* Control);
 
+  // Closes the form after its one document is saved or cancelled (the open
+  // modes on one document), unless the close question is the caller.
+  void CloseAfterDocument();
+
   int FEditState = esBrowse;
+  bool FAnsweringCloseQuery = false;
 
  private:
   std::unique_ptr<TMT_Doc> FSettingsDocument;

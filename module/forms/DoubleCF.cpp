@@ -4,6 +4,7 @@
 #include "module/environment/LibStrs.h"
 #include "module/environment/MT_Doc.h"
 #include "module/query/QmQBE.h"
+#include "platform/ui/wwDBComb.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/StrUtils.h"
 
@@ -161,6 +162,23 @@ void TfrmDouble::ApplyFormSettings() {
   if (!list.empty()) MergeRequiredFields("cdsBody1:" + list);
   if (!HeadOnBrowsePage()) FHeadHeight = pgHead->Height();
 }
+
+void TfrmDouble::FormShow(TObject* Sender) {
+  TfrmSingle::FormShow(Sender);
+  // Every date editor of the lines clears its date when left with a blank
+  // mask.
+  TdmDouble* data = DoubleData();
+  if (!data) return;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* editor = dynamic_cast<TwwDBComboDlg*>(Components(i));
+    TField* field = editor && editor->DataSource() == data->dsBody1 ? data->cdsBody1->FindField(editor->DataField())
+                                                                     : nullptr;
+    if (field && field->EditMask() == data->DateFieldEditMask())
+      editor->OnExit = MakeEvent<&TfrmBase::DateFieldDBComboDlgExit>(static_cast<TfrmBase*>(this));
+  }
+}
+
+void TfrmDouble::BodyLineStarted() { gdBody1->SelectFirstEditableColumn(); }
 
 void TfrmDouble::pnlHeadResize(TObject*) {
   if (!pnlHead->Visible()) return;
@@ -475,10 +493,11 @@ void TfrmDouble::OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Wh
 
 bool TfrmDouble::DoAdd(bool ClearFirst) {
   TdmDouble* data = DoubleData();
+  if (!LeaveDocument()) return false;
   if (ClearFirst && data) data->ClearCarriedValues();
   const bool added = TfrmSingle::DoAdd(ClearFirst);
   pgHeadChange(Self());
-  if (!data) return added;
+  if (!data || !data->cdsMain->Active()) return added;
   if (!data->cdsBody1->Active()) data->cdsBody1->Open();
   if (added) {
     SetGridInsertion(true, gdBody1->KeyOptions().Contains(TwwDBGridKeyOption::dgAllowDelete));
@@ -559,7 +578,7 @@ bool TfrmDouble::DoCancel(bool AskFirst) {
     SetGridInsertion(false, false);
     if (FCloseAfterSave) {
       FReturnValue = Variant();
-      Close();
+      CloseAfterDocument();
     }
   }
   ApplyRights();
@@ -609,6 +628,9 @@ bool TfrmDouble::DoSave() {
   } catch (const EAbort&) {
     HeadBackIntoEdit();
     throw;
+  } catch (const std::exception& e) {
+    KeepEditingAfterSaveError(e);
+    return false;
   }
   return saved;
 }
@@ -680,7 +702,7 @@ bool TfrmDouble::SaveDocument(bool& Saved) {
     }
     if (FCloseAfterSave) {
       SetEditStateValue(esBrowse);
-      Close();
+      CloseAfterDocument();
     } else if (KeepOnAdd && adding) {
       FRefreshByRange = true;
       DoAdd(false);

@@ -110,6 +110,8 @@ class TfrmDouble : public TfrmSingle {
   bool BodyPagesVisible() const override { return pgBody && pgBody->Visible(); }
   bool BodyOnBrowsePage() const override { return false; }
   void BodyRecordChanged() override;
+  // The new line's first column after the fixed ones is selected.
+  void BodyLineStarted() override;
 
   // The document is locked ("Y", "U" or "V" in FLockField).
   bool DocumentLocked() const;
@@ -120,6 +122,9 @@ class TfrmDouble : public TfrmSingle {
 
   // ---- handlers
   void FormCreate(TObject* Sender) override;
+  // The inherited show, then the date-exit handler on the lines' date
+  // editors.
+  void FormShow(TObject* Sender) override;
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) override;
   void FormKeyPress(TObject* Sender, char& Key) override;
   void gdHeadDblClick(TObject* Sender) override;

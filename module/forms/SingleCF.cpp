@@ -2,6 +2,7 @@
 
 #include "module/data/knlBase.h"
 #include "module/environment/LibStrs.h"
+#include "module/environment/MT_Doc.h"
 #include "module/query/QmQBE.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/StrUtils.h"
@@ -214,6 +215,11 @@ void TfrmSingle::SetupForm() {
   FColourQueryButton->SetVisible(false);
 }
 
+void TfrmSingle::ApplyFormSettings() {
+  TfrmBase::ApplyFormSettings();
+  SettingsDocument()->ApplyGridSettings(gdHead, "gdHead");
+}
+
 void TfrmSingle::InitDataModule() {
   TfrmBase::InitDataModule();
   pgHead->SetActivePage(tbsHead1);
@@ -244,6 +250,7 @@ void TfrmSingle::InitAfterShow() {
     }
   }
   RebindQueryForm();
+  const AnsiString importText = FCallParam;
   FCallParam.clear();
   // An open mode adds or edits only where the user could: the command must
   // be enabled by the rights, the permissions and the program.
@@ -262,10 +269,18 @@ void TfrmSingle::InitAfterShow() {
       if (btnAdd->Enabled()) AddWithKey(FModeParam);
       break;
     case 8:
-      if (btnEdit->Enabled()) EditWithKey(FModeParam);
+      // The edit right is the keyed document's, checked once it is open.
+      EditWithKey(FModeParam);
       break;
     case 11:
-      ImportData(VarToStr(FCallValue));
+      // However the import ends, the form closes after this show.
+      try {
+        ImportData(importText);
+      } catch (...) {
+        FImportFinished = true;
+        throw;
+      }
+      FImportFinished = true;
       break;
     default:
       break;
@@ -332,18 +347,20 @@ TField* TfrmSingle::NumericFieldOf(TWinControl* Control) {
 void TfrmSingle::RunCalculator(TWinControl* Control) {
   try {
     TField* field = NumericFieldOf(Control);
-    if (!field) {
-      auto* edit = dynamic_cast<TEdit*>(Control);
-      AnsiString answer;
-      Broker->Calculate(edit ? edit->Text() : AnsiString(), answer);
-      if (edit && !answer.empty() && !dynamic_cast<TwwDBComboBox*>(Control)) edit->SetText(answer);
+    if (auto* dataEdit = dynamic_cast<TDBEdit*>(Control); !field && dataEdit) field = dataEdit->Field();
+    auto* edit = dynamic_cast<TEdit*>(Control);
+    AnsiString answer;
+    Broker->Calculate(field ? field->DisplayText() : edit ? edit->Text() : AnsiString(), answer);
+    // The answer goes only where the user could have typed it: never into a
+    // read-only or disabled control, nor into a record while browsing.
+    if (answer.empty() || !Control || !Control->Enabled() || IsReadOnlyControl(Control)) return;
+    if (field) {
+      if (FEditState == esBrowse || !field->CanModify()) return;
+      if (!IsEditing(field->DataSet())) field->DataSet()->Edit();
+      field->SetText(answer);
       return;
     }
-    AnsiString answer;
-    Broker->Calculate(field->DisplayText(), answer);
-    if (answer.empty() || !field->CanModify() || !Control->Enabled()) return;
-    if (!IsEditing(field->DataSet())) field->DataSet()->Edit();
-    field->SetText(answer);
+    if (edit && !dynamic_cast<TwwDBComboBox*>(Control)) edit->SetText(answer);
   } catch (...) {
     // The calculator is a convenience: its failures leave the field alone.
   }
@@ -522,10 +539,11 @@ void TfrmSingle::OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Wh
 
 bool TfrmSingle::DoAdd(bool ClearFirst) {
   TdmSingle* data = SingleData();
+  if (!LeaveDocument()) return false;
   if (ClearFirst && data) data->ClearCarriedValues();
   pgHead->SetActivePage(pgHead->Pages(0));
   const bool added = TfrmBase::DoAdd(ClearFirst);
-  if (FFocusGridOnAdd && FFocusGridOnAdd->CanFocus()) FFocusGridOnAdd->SetFocus();
+  if (added && FFocusGridOnAdd && FFocusGridOnAdd->CanFocus()) FFocusGridOnAdd->SetFocus();
   return added;
 }
 
@@ -575,6 +593,7 @@ void TfrmSingle::RebindQueryForm() {
 
 bool TfrmSingle::DoQuery() {
   TdmSingle* data = SingleData();
+  if (!LeaveDocument()) return false;
   bool done = false;
   if (data) {
     AnsiString where, order;
@@ -595,7 +614,7 @@ bool TfrmSingle::DoQuery() {
         OpenWithCondition(data->cdsMain, adjusted, order);
         // The open logs what the server answered and leaves the heads
         // closed: a refused condition is a failed query, not an empty one.
-        if (!data->cdsMain->Active()) throw Exception(GB("服务器无法执行此查询条件。"));
+        if (!data->cdsMain->Active()) throw Exception(GB(kOpenRefusedText));
         SetEditStateValue(esBrowse);
         done = true;
       } catch (const EAbort&) {
@@ -612,18 +631,14 @@ bool TfrmSingle::DoQuery() {
   return done;
 }
 
-void TfrmSingle::ReopenAfterFailedQuery(const AnsiString& Where, const AnsiString& Order) {
-  // A condition the server refused leaves the records of the last query in
-  // place rather than an empty form.
+void TfrmSingle::KeepEditingAfterSaveError(const std::exception& Error) {
+  // Nothing was stored: the document stays in edit with its changes and
+  // Save on, so that Enter or F12 can save it again.
   TdmSingle* data = SingleData();
-  if (!data || data->cdsMain->Active()) return;
-  try {
-    OpenWithCondition(data->cdsMain, Where, Order);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const std::exception& e) {
-    WriteAlertLog("Class SingleCF-query", e.what(), "D");
-  }
+  if (data && data->cdsMain->Active() && data->cdsMain->State() == dsBrowse) data->cdsMain->Edit();
+  LastSaveFailed = true;
+  Enable(btnOK, miOK, true);
+  ErrorBox(ToDisplayText(AnsiString(Error.what())), Caption());
 }
 
 bool TfrmSingle::DoSave() {
@@ -632,11 +647,18 @@ bool TfrmSingle::DoSave() {
   bool saved = false;
   if (IsEditing(data->cdsMain)) data->cdsMain->Post();
   if (FEditState == esAdd) data->BeforeHeadPostOnAdd();
-  saved = data->ApplyDataSet(data->cdsMain);
+  try {
+    saved = data->ApplyDataSet(data->cdsMain);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    KeepEditingAfterSaveError(e);
+    return false;
+  }
   if (saved) {
     if (FCloseAfterSave) {
       SetEditStateValue(esBrowse);
-      Close();
+      CloseAfterDocument();
     } else if (KeepOnAdd && FEditState == esAdd) {
       DoAdd(false);
     } else {
@@ -712,6 +734,10 @@ bool TfrmSingle::EditWithKey(const Variant& Values) {
   else
     keys.push_back(VarToStr(Values));
   OpenWithCondition(data->cdsMain, KeyCondition(keys), LastOrder);
+  // The rights may depend on who created the document: they are the keyed
+  // document's, not those of the record shown before.
+  AfterRecordChange(data->cdsMain);
+  if (!btnEdit->Enabled()) return false;
   return DoEdit();
 }
 
@@ -751,6 +777,11 @@ void TfrmSingle::FormClose(TObject* Sender, TCloseAction& Action) {
   TfrmBase::FormClose(Sender, Action);
   Action = TCloseAction::caFree;
   FReturnCode = FOpenMode == 7 || FOpenMode == 8 ? 1 : 2;
+}
+
+void TfrmSingle::FormShow(TObject* Sender) {
+  TfrmBase::FormShow(Sender);
+  if (FImportFinished) Close();
 }
 
 void TfrmSingle::FormResize(TObject* Sender) {

@@ -92,6 +92,8 @@ class TfrmSingle : public TfrmBase {
   void SetupForm() override;
   void InitDataModule() override;
   void InitFormState() override;
+  // The inherited settings, then the settings document's for gdHead.
+  void ApplyFormSettings() override;
   void UpdateActions() override;
   bool DoAdd(bool ClearFirst) override;
   bool DoEdit() override;
@@ -109,8 +111,9 @@ class TfrmSingle : public TfrmBase {
 
   // The query dialog, made on first use and kept for the form's life.
   TQBEForm* QueryDialog();
-  // After a refused query: the last query's records again.
-  void ReopenAfterFailedQuery(const AnsiString& Where, const AnsiString& Order);
+  // After a save that raised: the head back in edit, Save on, the error
+  // shown.
+  void KeepEditingAfterSaveError(const std::exception& Error);
   // The record key: the head key values joined by "||".
   AnsiString RecordKey() const;
   // A condition comparing every head key field (qualified by the table
@@ -124,6 +127,8 @@ class TfrmSingle : public TfrmBase {
   void FormCreate(TObject* Sender) override;
   void FormDestroy(TObject* Sender) override;
   void FormClose(TObject* Sender, TCloseAction& Action) override;
+  // The inherited show; then, after an import (open mode 11), the close.
+  void FormShow(TObject* Sender) override;
   void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) override;
   void FormKeyPress(TObject* Sender, char& Key) override;
   void FormResize(TObject* Sender) override;

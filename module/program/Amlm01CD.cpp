@@ -81,6 +81,7 @@ TdmAmlm01::TdmAmlm01(TComponent* Owner) : TdmDouble(Owner) {
   cdsBody1MH003->OnValidate = MakeEvent<&TdmAmlm01::cdsBody1MH003Validate>(this);
   cdsBody1MH004->OnValidate = MakeEvent<&TdmAmlm01::cdsBody1MH004Validate>(this);
   cdsBody1->AfterScroll = MakeEvent<&TdmAmlm01::cdsBody1AfterScroll>(this);
+  cdsBody1->AfterCancel = MakeEvent<&TdmAmlm01::cdsBody1AfterCancel>(this);
 }
 
 AnsiString TdmAmlm01::LocalToday() { return FormatDateTime("yyyymmdd", Date()); }
@@ -149,5 +150,12 @@ void TdmAmlm01::cdsBody1MH004Validate(TField* Sender) {
 
 void TdmAmlm01::cdsBody1AfterScroll(TDataSet* DataSet) {
   TdmDouble::cdsBody1AfterScroll(DataSet);
+  LockMainSourceOfWithdrawnLine();
+}
+
+// A cancelled line is shown as it was: its lock follows its approval again.
+void TdmAmlm01::cdsBody1AfterCancel(TDataSet*) { LockMainSourceOfWithdrawnLine(); }
+
+void TdmAmlm01::LockMainSourceOfWithdrawnLine() {
   if (EditState() != 0) cdsBody1MH005->SetReadOnly(cdsBody1MH004->AsString() == "N");
 }

@@ -25,6 +25,7 @@ class TdmAmlm01 : public TdmDouble {
   void cdsBody1MH003Validate(TField* Sender);
   void cdsBody1MH004Validate(TField* Sender);
   void cdsBody1AfterScroll(TDataSet* DataSet);
+  void cdsBody1AfterCancel(TDataSet* DataSet);
 
   // The local clock's date as "yyyymmdd": the line dates are the user's day,
   // the audit dates stay the server's.
@@ -53,4 +54,6 @@ class TdmAmlm01 : public TdmDouble {
 
  private:
   void ShowDuplicateLine();
+  // While editing, a withdrawn line's main-source flag stays read-only.
+  void LockMainSourceOfWithdrawnLine();
 };

@@ -50,6 +50,10 @@ class TfrmAmlm01 : public TfrmDouble {
   // Posts the pending line (a refusal ends the save there), refuses a second
   // main source, then runs the framework's save.
   bool DoSave() override;
+  // A failed save here leaves a consistent form (the refused line still in
+  // edit, or the lines as the user left them), so a declined cancel keeps
+  // the edits.
+  bool KeepEditOnSaveFailure() override { return true; }
 
  private:
   std::vector<TWinControl*> HeadControls() const;

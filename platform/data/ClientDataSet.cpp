@@ -342,6 +342,17 @@ void WriteChanges(TPacketWriter& out, TRecordTable& table, const std::vector<uin
   out.EndRowSet();
 }
 
+// About the bytes WriteChanges writes (a record's values at most twice),
+// so that a large delta is not copied over and over while it grows.
+size_t DeltaSize(TRecordTable& table, const std::vector<uint32_t>& ids, const TChangeSet& set) {
+  size_t bytes = 4;
+  for (uint32_t id : ids) bytes += 2 * size_t(table.Row(id).ByteSize()) + 16;
+  for (size_t c = 0; c < set.Nested.size(); ++c)
+    if (set.Nested[c])
+      for (const auto& [head, lines] : set.ByGroup[c]) bytes += DeltaSize(*table.Nested(static_cast<int>(c)), lines, *set.Nested[c]);
+  return bytes;
+}
+
 }  // namespace
 
 std::string TClientDataSet::EncodeDelta(std::vector<TTagged>& tags) {
@@ -349,6 +360,7 @@ std::string TClientDataSet::EncodeDelta(std::vector<TTagged>& tags) {
   std::unique_ptr<TChangeSet> set = CollectChanges(root);
   std::vector<std::pair<TRecordTable*, uint32_t>> tagged;
   TPacketWriter out(TPacketKind::pkDelta, 0, root.Metadata());
+  out.Reserve(DeltaSize(root, set->Ids, *set));
   WriteChanges(out, root, set->Ids, *set, tagged);
   tags.clear();
   for (auto& [table, id] : tagged) tags.push_back({table, id});

@@ -606,24 +606,25 @@ void TPacketWriter::EndRow() {}
 
 void TPacketWriter::WriteNull() { PutU8(0); }
 void TPacketWriter::WriteUnchanged() { PutU8(2); }
-void TPacketWriter::WriteInt64(int64_t value) {
-  PutU8(1);
-  PutU64(static_cast<uint64_t>(value));
+
+// A value's tag with its eight bytes or its length in one append: a delta of
+// ten thousand rows writes hundreds of thousands of values.
+void TPacketWriter::PutTagged(uint8_t tag, uint64_t word, int wordBytes, std::string_view bytes) {
+  char head[9];
+  head[0] = static_cast<char>(tag);
+  for (int i = 0; i < wordBytes; ++i) head[1 + i] = static_cast<char>(word >> (8 * i));
+  FOut.append(head, 1 + wordBytes);
+  FOut.append(bytes);
 }
-void TPacketWriter::WriteDouble(double value) {
-  PutU8(1);
-  PutU64(std::bit_cast<uint64_t>(value));
-}
+
+void TPacketWriter::WriteInt64(int64_t value) { PutTagged(1, static_cast<uint64_t>(value), 8, {}); }
+void TPacketWriter::WriteDouble(double value) { PutTagged(1, std::bit_cast<uint64_t>(value), 8, {}); }
 void TPacketWriter::WriteCurrency(int64_t units) { WriteInt64(units); }
 void TPacketWriter::WriteBoolean(bool value) {
   PutU8(1);
   PutU8(value ? 1 : 0);
 }
-void TPacketWriter::WriteBytes(std::string_view bytes) {
-  PutU8(1);
-  PutU32(static_cast<uint32_t>(bytes.size()));
-  FOut.append(bytes);
-}
+void TPacketWriter::WriteBytes(std::string_view bytes) { PutTagged(1, static_cast<uint32_t>(bytes.size()), 4, bytes); }
 void TPacketWriter::WriteWide(std::u16string_view text) {
   PutU8(1);
   PutU32(static_cast<uint32_t>(text.size()));

@@ -244,6 +244,8 @@ class TPacketWriter {
 
   // The finished packet; the writer is empty afterwards.
   std::string Finish();
+  // Room for about bytes more, when the caller knows how much will come.
+  void Reserve(size_t bytes) { FOut.reserve(FOut.size() + bytes); }
 
  private:
   friend std::string EncodeVariantValue(const Variant& value);
@@ -253,6 +255,7 @@ class TPacketWriter {
   void PutU16(uint16_t v);
   void PutU32(uint32_t v);
   void PutU64(uint64_t v);
+  void PutTagged(uint8_t tag, uint64_t word, int wordBytes, std::string_view bytes);
   void PutMetadata(const TPacketMetadata& metadata);
 
   std::string FOut;

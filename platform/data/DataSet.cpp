@@ -173,6 +173,7 @@ void TDataSet::Close() {
   FState = dsInactive;
   DataEvent(deUpdateState);
   UnbindFields();
+  FSearch = {};
   FStore.reset();
   FTable = nullptr;
   FGroup = kNoRecord;

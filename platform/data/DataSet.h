@@ -209,6 +209,13 @@ class TDataSet : public TObject {
   bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options = 0);
   // Locate on the fields of the current index.
   bool FindKey(const std::vector<Variant>& keyValues);
+  // The records of this cursor (a nested dataset's: its head's lines) whose
+  // keyFields ("A;B") hold exactly keyValues (one per field), in no
+  // particular order; nothing moves and no event fires. They are found
+  // through an index on the fields that the cursor builds on first use and
+  // keeps while it stays under the same head. The index follows every post,
+  // delete and revert through any cursor, so look-ups never walk the records.
+  std::vector<TBookmark> FindRecords(std::string_view keyFields, const std::vector<Variant>& keyValues);
   TBookmark GetBookmark() const;
   void GotoBookmark(const TBookmark& bookmark);
   bool BookmarkValid(const TBookmark& bookmark) const;
@@ -352,6 +359,13 @@ class TDataSet : public TObject {
   template <typename Move>
   void Scroll(Move move);
   void AfterMove(bool recordChanged);
+  // The fields of a search on keyFields ("A;B").
+  const std::vector<TField*>& SearchFields(std::string_view keyFields) const;
+  // The key of a search: a row of this table's layout holding values in the
+  // columns of fields, and the index keys over those columns. False when a
+  // value does not fit its field: then no record holds it.
+  bool SearchKey(const std::vector<TField*>& fields, const std::vector<Variant>& values, bool caseInsensitive,
+                 TRow& key, TIndexSpec& keys) const;
   bool FindRecord(std::string_view keyFields, const Variant& keyValues, TLocateOptions options,
                   size_t& position);
   // nested
@@ -406,6 +420,14 @@ class TDataSet : public TObject {
   TRecordView* FView = nullptr;
   TIndexSpec FViewSpec;
   std::vector<std::pair<uint32_t, TRecordView*>> FLocateViews;  // extra indexes kept for Locate
+  // The fields of the last search and a row builder of the table's layout,
+  // kept while open: forms search on the same fields on every keystroke.
+  struct TSearchCache {
+    AnsiString KeyFields;
+    std::vector<TField*> Fields;
+    std::unique_ptr<TRowBuilder> Builder;
+  };
+  mutable TSearchCache FSearch;
 
   // cursor (mutable: reading re-finds the place after changes elsewhere)
   mutable uint32_t FCurrent = kNoRecord;

@@ -296,38 +296,55 @@ void TDataSet::DeleteIndex(const AnsiString& name) {
 
 // ---- locate ----------------------------------------------------------------------------------
 
-bool TDataSet::FindRecord(std::string_view keyFields, const Variant& keyValues,
-                          TLocateOptions options, size_t& position) {
+const std::vector<TField*>& TDataSet::SearchFields(std::string_view keyFields) const {
+  if (FSearch.Builder && FSearch.KeyFields == keyFields) return FSearch.Fields;
   std::vector<TField*> fields;
   for (const AnsiString& name : SplitFieldList(keyFields)) fields.push_back(FieldByName(name));
   if (fields.empty()) DatabaseError(FName + ": No fields to locate on");
-  std::vector<Variant> values;
-  if (keyValues.IsArray() && (fields.size() > 1 || keyValues.Array().ElementCount() == 1))
-    values = keyValues.Array().Elements();
-  else
-    values.push_back(keyValues.Deref());
-  if (values.size() != fields.size()) DatabaseError(FName + ": Wrong number of key values");
-  if (!FView || FView->Count() == 0) return false;
+  for (TField* f : fields)
+    if (f->FColumn < 0) DatabaseError(FName + ": Field '" + f->FieldName() + "' cannot be located on");
+  if (!FSearch.Builder) FSearch.Builder = std::make_unique<TRowBuilder>(FTable->Layout());
+  FSearch.KeyFields = AnsiString(keyFields);
+  FSearch.Fields = std::move(fields);
+  return FSearch.Fields;
+}
 
+bool TDataSet::SearchKey(const std::vector<TField*>& fields, const std::vector<Variant>& values,
+                         bool caseInsensitive, TRow& key, TIndexSpec& keys) const {
+  if (values.size() != fields.size()) DatabaseError(FName + ": Wrong number of key values");
   const TRowLayout& layout = FTable->Layout();
-  TRowBuilder builder(layout);
-  TIndexSpec keys;
-  bool caseInsensitive = (options & loCaseInsensitive) != 0;
-  bool partial = (options & loPartialKey) != 0;
+  TRowBuilder& builder = *FSearch.Builder;
+  builder.Reset();
+  keys.clear();
   for (size_t i = 0; i < fields.size(); ++i) {
     TField* f = fields[i];
-    if (f->FColumn < 0) DatabaseError(FName + ": Field '" + f->FieldName() + "' cannot be located on");
-    Variant v;
     try {
-      v = f->Convert(values[i]);
-      builder.Set(f->FColumn, v);
+      builder.Set(f->FColumn, f->Convert(values[i]));
     } catch (const Exception&) {
       return false;  // a key that the field cannot hold matches no record
     }
     bool text = IsTextStorage(layout.Storage(f->FColumn));
     keys.push_back({f->FColumn, false, caseInsensitive && text});
   }
-  TRow key = builder.Finish();
+  key = builder.Finish();
+  return true;
+}
+
+bool TDataSet::FindRecord(std::string_view keyFields, const Variant& keyValues,
+                          TLocateOptions options, size_t& position) {
+  const std::vector<TField*>& fields = SearchFields(keyFields);
+  std::vector<Variant> values;
+  if (keyValues.IsArray() && (fields.size() > 1 || keyValues.Array().ElementCount() == 1))
+    values = keyValues.Array().Elements();
+  else
+    values.push_back(keyValues.Deref());
+  TRow key;
+  TIndexSpec keys;
+  bool caseInsensitive = (options & loCaseInsensitive) != 0;
+  bool partial = (options & loPartialKey) != 0;
+  if (!SearchKey(fields, values, caseInsensitive, key, keys)) return false;
+  if (!FView || FView->Count() == 0) return false;
+  const TRowLayout& layout = FTable->Layout();
   int keyCount = static_cast<int>(keys.size());
   // Partial keys may be searched through an index only on its last key.
   bool partialOnLast = partial && IsTextStorage(layout.Storage(keys.back().Column));
@@ -421,12 +438,12 @@ bool TDataSet::FindRecord(std::string_view keyFields, const Variant& keyValues,
     }
     if (view) {
       size_t lo = FTable->LowerBound(*view, key, keyCount, partialOnLast);
-      size_t hi = FTable->UpperBound(*view, key, keyCount, partialOnLast);
-      if (lo >= hi) return false;
+      if (!FTable->LeadingKeysEqual(*view, lo, key, keyCount, partialOnLast)) return false;
       if (view == FView) {
         position = lo;
         return true;
       }
+      size_t hi = FTable->UpperBound(*view, key, keyCount, partialOnLast);
       // The first match in this cursor's own order.
       uint32_t best = view->At(lo);
       for (size_t i = lo + 1; i < hi; ++i)
@@ -442,6 +459,24 @@ bool TDataSet::FindRecord(std::string_view keyFields, const Variant& keyValues,
     }
   }
   return false;
+}
+
+std::vector<TBookmark> TDataSet::FindRecords(std::string_view keyFields, const std::vector<Variant>& keyValues) {
+  CheckActive();
+  TRow key;
+  TIndexSpec keys;
+  if (!SearchKey(SearchFields(keyFields), keyValues, false, key, keys) || FGroup == kNoRecord) return {};
+  TRecordView* view = FTable->FindView(FGroup, keys);
+  if (!view) {
+    view = &FTable->AcquireView(FGroup, keys);
+    FLocateViews.emplace_back(FGroup, view);
+  }
+  const int keyCount = static_cast<int>(keys.size());
+  const size_t hi = FTable->UpperBound(*view, key, keyCount, false);
+  std::vector<TBookmark> found;
+  for (size_t i = FTable->LowerBound(*view, key, keyCount, false); i < hi; ++i)
+    found.push_back({FTable, view->At(i)});
+  return found;
 }
 
 bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {

@@ -194,8 +194,32 @@ int TRecordTable::CompareInView(const TIndexSpec& spec, uint32_t a, uint32_t b) 
 }
 
 void TRecordTable::SortView(TRecordView& view) const {
-  std::sort(view.FIds.begin(), view.FIds.end(),
-            [&](uint32_t a, uint32_t b) { return Less(view.FSpec, a, b); });
+  const TIndexSpec& spec = view.FSpec;
+  if (spec.empty() || FLayout.Storage(spec[0].Column) != TStorageClass::scBytes) {
+    std::sort(view.FIds.begin(), view.FIds.end(), [&](uint32_t a, uint32_t b) { return Less(spec, a, b); });
+    return;
+  }
+  // Indexes mostly lead with a text: its bytes are looked up once per record
+  // rather than twice per comparison, and only ties go through every key.
+  struct TSortKey {
+    std::string_view Text;
+    bool Null;
+    uint32_t Id;
+  };
+  const TIndexKey& first = spec[0];
+  std::vector<TSortKey> keys;
+  keys.reserve(view.FIds.size());
+  for (uint32_t id : view.FIds) {
+    const TRow& row = FRecords[id].Current;
+    const bool null = row.IsNull(FLayout, first.Column);
+    keys.push_back({null ? std::string_view() : row.Bytes(first.Column), null, id});
+  }
+  std::sort(keys.begin(), keys.end(), [&](const TSortKey& a, const TSortKey& b) {
+    int r = a.Null || b.Null ? int(b.Null) - int(a.Null) : CompareBytes(a.Text, b.Text, first.CaseInsensitive);
+    if (r != 0) return first.Descending ? r > 0 : r < 0;
+    return Less(spec, a.Id, b.Id);
+  });
+  for (size_t i = 0; i < keys.size(); ++i) view.FIds[i] = keys[i].Id;
 }
 
 size_t TRecordTable::PositionOf(const TRecordView& view, uint32_t id) const {
@@ -228,6 +252,12 @@ size_t TRecordTable::LowerBound(const TRecordView& view, const TRow& key, int ke
     return CompareLeading(FLayout, view.FSpec, FRecords[id].Current, key, keyCount, partial) < 0;
   });
   return static_cast<size_t>(it - view.FIds.begin());
+}
+
+bool TRecordTable::LeadingKeysEqual(const TRecordView& view, size_t position, const TRow& key, int keyCount,
+                                    bool partial) const {
+  return position < view.FIds.size() &&
+         CompareLeading(FLayout, view.FSpec, FRecords[view.FIds[position]].Current, key, keyCount, partial) == 0;
 }
 
 size_t TRecordTable::UpperBound(const TRecordView& view, const TRow& key, int keyCount,

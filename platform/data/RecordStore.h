@@ -114,6 +114,8 @@ class TRecordTable {
   // layout holding the key columns), and the first after the equal run.
   size_t LowerBound(const TRecordView& view, const TRow& key, int keyCount, bool partial) const;
   size_t UpperBound(const TRecordView& view, const TRow& key, int keyCount, bool partial) const;
+  // Whether the record at position (which may be the end) holds the key.
+  bool LeadingKeysEqual(const TRecordView& view, size_t position, const TRow& key, int keyCount, bool partial) const;
   // -1, 0, 1: how two records order in the view (natural order breaks ties).
   int CompareInView(const TIndexSpec& spec, uint32_t a, uint32_t b) const;
 

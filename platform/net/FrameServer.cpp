@@ -25,7 +25,8 @@ struct TFrameServer::TConnection {
   bool Busy = false;        // a worker owns the handler
   bool Dead = false;        // to be closed by the I/O thread once no worker owns it
   bool Identified = false;  // the handler accepted the peer's greeting
-  size_t Counted = 0;       // partial-frame bytes counted in FBuffered
+  size_t Counted = 0;       // bytes counted in FBuffered
+  size_t InFlight = 0;      // bytes of the request handed to the workers, until answered
   std::string Outbox;       // the reply not yet taken by the peer
   size_t Sent = 0;
   TClock::time_point Opened = TClock::now();
@@ -164,7 +165,7 @@ void TFrameServer::Refuse(TConnection& c, std::string_view reason) {
 }
 
 void TFrameServer::Account(TConnection& c) {
-  size_t now = c.Dead ? 0 : c.Decoder.Pending();
+  size_t now = c.Dead ? 0 : c.Decoder.Pending() + c.InFlight;
   FBuffered = FBuffered - c.Counted + now;
   c.Counted = now;
 }
@@ -204,6 +205,8 @@ void TFrameServer::Dispatch(const TConnectionPtr& c) {
   }
   if (!frame) return;
   if (c->Decoder.Pending() > 0) c->FrameStarted = TClock::now();
+  // A request waiting for a worker, or being answered, still holds its bytes.
+  c->InFlight = frame->size();
   Account(*c);
   c->Busy = true;
   {
@@ -365,6 +368,8 @@ void TFrameServer::WorkerLoop() {
         c.Decoder.SetMaxFrame(FOptions.MaxFrame);
       }
       c.Busy = false;
+      c.InFlight = 0;
+      Account(c);
     }
     Wake();
   }

@@ -20,7 +20,8 @@
 //   sender);
 // - a reply of which the peer takes nothing for WriteTimeoutMs (a
 //   connection holds at most one reply: its next request waits for it);
-// - bytes of partial frames across all connections above MaxBufferedBytes:
+// - bytes of partial frames and of requests not yet answered across all
+//   connections above MaxBufferedBytes:
 //   the connection whose bytes would pass it gets an error reply;
 // - beyond MaxConnections a new connection gets an error reply.
 // A peer that goes away while its request runs has that request cancelled.
@@ -94,7 +95,7 @@ class TFrameServer {
   void Stop();
   uint16_t Port() const { return FPort; }
   size_t ConnectionCount() const;
-  // Bytes of partial frames held for all connections.
+  // Bytes of partial frames and unanswered requests held for all connections.
   size_t BufferedBytes() const;
 
  private:

@@ -59,7 +59,10 @@ std::string TObjectHost::Greet(const TRequest& hello) {
     failures.Fail(FPeer);
     return EncodeErrorReply(refusal);
   }
-  failures.Succeed(FPeer);
+  // Only a proven login clears the address's record: a hello without a
+  // ticket costs nothing to make, and would otherwise wipe out the count of
+  // the bad tickets it is alternated with.
+  if (!hello.Ticket.empty()) failures.Succeed(FPeer);
   FGreeted = true;
   return EncodeReply(TReply{});
 }

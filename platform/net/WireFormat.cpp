@@ -221,6 +221,8 @@ Variant TWireReader::ArrayAt(uint16_t type, int depth) {
     total *= static_cast<uint64_t>(b.Count);
     if (total > FLimits.MaxElements) Malformed("array too large");
   }
+  FElements += total;
+  if (FElements > FLimits.MaxTotalElements) Malformed("too many array elements in one message");
   // Every element takes at least one byte (byte arrays) or two (a tag), so a
   // count the remaining bytes cannot hold is refused before allocating.
   uint64_t minimum = element == varByte ? total : total * 2;

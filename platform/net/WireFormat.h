@@ -33,6 +33,9 @@ constexpr uint8_t kWireVersion = 1;
 struct TWireLimits {
   int MaxArrayDepth = 8;          // arrays of arrays of ... (rows of row sets)
   uint32_t MaxElements = 1u << 24;  // elements of one array
+  // Elements of all arrays of one message together: each costs a variant
+  // in memory whatever it costs on the wire.
+  uint64_t MaxTotalElements = UINT64_MAX;
 };
 
 class TWireWriter {
@@ -84,6 +87,7 @@ class TWireReader {
   std::string_view FData;
   size_t FPos = 0;
   TWireLimits FLimits;
+  uint64_t FElements = 0;  // of all arrays read so far
 };
 
 // Convenience: one variant as a self-contained buffer and back.

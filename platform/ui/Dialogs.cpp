@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/sys/CodePages.h"
 #include "platform/sys/MessageBoxes.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
@@ -43,7 +44,29 @@ const TButtonSpec kButtons[] = {
 
 const TButtonSpec& Spec(TMsgDlgBtn button) { return kButtons[static_cast<int>(button)]; }
 
-const char* Title(TMsgDlgType type) {
+// The captions and titles in a Chinese system's own words (UTF-8), in the
+// order of the buttons and of the dialog kinds.
+const char* const kSimplifiedCaptions[] = {"是(&Y)", "否(&N)", "确定", "取消", "中止(&A)", "重试(&R)",
+                                           "忽略(&I)", "全部(&A)", "全否(&O)", "全是(&A)", "帮助(&H)"};
+const char* const kTraditionalCaptions[] = {"是(&Y)", "否(&N)", "確定", "取消", "中止(&A)", "重試(&R)",
+                                            "忽略(&I)", "全部(&A)", "全否(&O)", "全是(&A)", "說明(&H)"};
+const char* const kSimplifiedTitles[] = {"警告", "错误", "信息", "确认"};
+const char* const kTraditionalTitles[] = {"警告", "錯誤", "資訊", "確認"};
+
+// The words of a Chinese system code page in that code page's bytes; empty
+// for any other system.
+AnsiString ChineseText(const char* const simplified[], const char* const traditional[], int index) {
+  const unsigned page = SystemCodePage();
+  if (page != 936 && page != 950) return AnsiString();
+  return WideToAnsi(Utf8ToWide(page == 936 ? simplified[index] : traditional[index]), page);
+}
+
+AnsiString ButtonCaption(const TButtonSpec& spec) {
+  AnsiString chinese = ChineseText(kSimplifiedCaptions, kTraditionalCaptions, static_cast<int>(spec.Button));
+  return chinese.empty() ? AnsiString(spec.Caption) : chinese;
+}
+
+const char* EnglishTitle(TMsgDlgType type) {
   switch (type) {
     case mtWarning: return "Warning";
     case mtError: return "Error";
@@ -51,6 +74,13 @@ const char* Title(TMsgDlgType type) {
     case mtConfirmation: return "Confirm";
     default: return nullptr;
   }
+}
+
+AnsiString Title(TMsgDlgType type) {
+  const char* english = EnglishTitle(type);
+  if (!english) return AnsiString();
+  AnsiString chinese = ChineseText(kSimplifiedTitles, kTraditionalTitles, static_cast<int>(type));
+  return chinese.empty() ? AnsiString(english) : chinese;
 }
 
 constexpr int kMargin = 8;
@@ -73,8 +103,8 @@ TMessageForm::TMessageForm(TComponent* owner, const AnsiString& message, TMsgDlg
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetKeyPreview(true);
-  const char* title = Title(type);
-  SetCaption(title ? AnsiString(title) : Application->Title());
+  const AnsiString title = Title(type);
+  SetCaption(!title.empty() ? title : Application->Title());
 
   if (type != mtCustom) {
     auto* image = new TImage(this);
@@ -108,7 +138,7 @@ TMessageForm::TMessageForm(TComponent* owner, const AnsiString& message, TMsgDlg
     auto* button = new TButton(this);
     button->SetName(spec.Name);
     button->SetParent(this);
-    button->SetCaption(spec.Caption);
+    button->SetCaption(ButtonCaption(spec));
     button->SetModalResult(spec.Result);
     if (spec.Button == TMsgDlgBtn::mbHelp) button->OnClick = MakeEvent<&TMessageForm::HelpClick>(this);
     bool isDefault = spec.Button == defaultButton || (defaultButton == TMsgDlgBtn::mbHelp && !defaultSet);

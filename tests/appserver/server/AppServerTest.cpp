@@ -175,7 +175,7 @@ TEST_P(AppServer, ASaveChangesInsertsAndDeletesLinesInOneGo) {
       .DeleteLine(lines[1])
       .InsertLine({{"MH001", Variant("A0000003")}, {"MH002", Variant("V0001")}, {"MH003", Variant("NEW-MODEL")},
                    {"MH004", Variant("Y")}, {"MH005", Variant("N")}, {"MH007", Variant("20240601")},
-                   {"MH002C", Variant("ignored")}, {"CREATOR", Variant("FORGED")}, {"FLAG", Variant(1.0)}});
+                   {"MH008", Variant("20240601")}, {"MH002C", Variant("ignored")}, {"CREATOR", Variant("FORGED")}, {"FLAG", Variant(1.0)}});
   TDispatchProviderServer providers(server);
   int32_t errors = -1;
   TErrorPacket result = DecodeErrorPacket(providers.ApplyUpdates("pvdMain", delta.Encode(), 0, errors));

@@ -32,7 +32,7 @@ class Crash : public ::testing::TestWithParam<TDbKind> {
     for (int i = 0; i < 200; ++i)
       delta.InsertLine({{"MH001", Variant("A0000005")}, {"MH002", Variant("V0002")},
                         {"MH003", Variant("CRASH-" + std::to_string(i))}, {"MH004", Variant("Y")}, {"MH005", Variant("N")},
-                        {"MH006", Variant("SAVED")}});
+                        {"MH006", Variant("SAVED")}, {"MH007", Variant("20240601")}, {"MH008", Variant("20240601")}});
     return delta.Encode();
   }
 

@@ -27,7 +27,10 @@ class Defence : public TServerFixture {
     Request(server, "pvdMain", (std::string("INVMB.MB001='") + item + "'").c_str(), "");
     return Fetch(server, "pvdMain", 40, kGetRecordsReset);
   }
-  const TPacketRow& FirstLine(const TDataPacket& p) { return p.Rows.Rows.at(0).Nested.at(p.Metadata.IndexOf("qryBody")).Rows.at(0); }
+  static const TPacketRow& LineOf(const TDataPacket& p, size_t n) {
+    return p.Rows.Rows.at(0).Nested.at(p.Metadata.IndexOf("qryBody")).Rows.at(n);
+  }
+  static const TPacketRow& FirstLine(const TDataPacket& p) { return LineOf(p, 0); }
 
   // Everything of the item a save could touch, as one text.
   std::string Document(const char* item) {
@@ -74,6 +77,30 @@ TEST_P(Defence, DeltasBreakingTheProgramsRulesAreRefusedWhole) {
        [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH008", Variant("20240601")}, {"MH009", Variant("20240601")}})); },
        "not after the effective date"},
       {"approval flag not Y/N", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH004", Variant("X")}})); }, "MH004"},
+      // The rules the form checks before a post, kept by the server too.
+      {"no manufacturer", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH002", Variant("")}})); }, "MH002"},
+      {"no approved model", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH003", Variant("")}})); }, "MH003"},
+      {"no sample date", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH007", Variant::Null()}})); }, "MH007"},
+      {"30 February", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH007", Variant("20240230")}})); }, "not a date"},
+      {"month 13", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH008", Variant("20241399")}})); }, "not a date"},
+      {"letters in a date",
+       [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH004", Variant("N")}, {"MH009", Variant("2025O101")}})); }, "not a date"},
+      {"approved without effective date", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH008", Variant("")}})); },
+       "needs MH008"},
+      {"not approved without expiry date", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"MH004", Variant("N")}})); },
+       "needs MH008 and MH009"},
+      {"not approved without effective date",
+       [](TDeltaBuilder& d) {
+         d.InsertLine(NewLine({{"MH004", Variant("N")}, {"MH008", Variant("")}, {"MH009", Variant("20250101")}}));
+       },
+       "needs MH008 and MH009"},
+      {"not approved yet the main source",
+       [](TDeltaBuilder& d) {
+         d.InsertLine(NewLine({{"MH004", Variant("N")}, {"MH005", Variant("Y")}, {"MH009", Variant("20250101")}}));
+       },
+       "cannot be the main source"},
+      {"an edited line loses its sample date",
+       [&](TDeltaBuilder& d) { d.EditLine(LineOf(item, 1), {{"MH007", Variant("")}}); }, "MH007"},
       {"+Inf", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"UDF51", Variant(std::numeric_limits<double>::infinity())}})); },
        "not a finite number"},
       {"NaN", [](TDeltaBuilder& d) { d.InsertLine(NewLine({{"UDF52", Variant(std::numeric_limits<double>::quiet_NaN())}})); },
@@ -95,6 +122,16 @@ TEST_P(Defence, DeltasBreakingTheProgramsRulesAreRefusedWhole) {
     EXPECT_NE(result.Errors[0].Message.find("=A0000003"), std::string::npos) << result.Errors[0].Message;
     EXPECT_EQ(Document("A0000003"), before) << c.Name;
   }
+
+  // A leap day is a date; a line not approved with both dates is accepted.
+  TDeltaBuilder valid(item.Metadata);
+  valid.EditHead(item.Rows.Rows[0])
+      .InsertLine(NewLine({{"MH003", Variant("LEAP")}, {"MH007", Variant("20240229")}}))
+      .InsertLine(NewLine({{"MH003", Variant("REVOKED")}, {"MH004", Variant("N")}, {"MH009", Variant("20250101")}}));
+  int32_t validErrors = -1;
+  TErrorPacket accepted = Apply(buyer, valid.Encode(), validErrors);
+  ASSERT_EQ(validErrors, 0) << (accepted.Errors.empty() ? "" : accepted.Errors[0].Message);
+  item = Read(buyer, "A0000003");
 
   // Status "2" is the client's to decide (by host generation): accepted.
   TDeltaBuilder warned(item.Metadata);
@@ -213,14 +250,35 @@ TEST_P(Defence, ClientSqlIsStoppedAtItsLimitsAndTheServerGoesOn) {
   }
   EXPECT_EQ(Scalar(*Db(), "SELECT count(*) FROM INVMB"), "20");
 
-  // A value blown up by an expression is refused or cut at the length limit
-  // (SQLite); PostgreSQL offers no such function to client statements.
+  // Functions that grow a text past the limits are not offered (SQLite's
+  // printf answered null past its length limit, reported as success);
+  // what a statement still makes too long is an error naming the limit.
+  const std::pair<const char*, const char*> grown[] = {
+      {"SELECT printf('%.*c', 100000000, 'x') AS N", "not allowed"},
+      {"SELECT replace(replace(MH003, 'M', MH003), 'M', MH003) AS N FROM INVMH", "not allowed"},
+      {"SELECT concat(MH003, MH003) AS N FROM INVMH", "concat"},
+      {"SELECT MH003 || MH003 || MH003 AS N FROM INVMH", ""},
+  };
+  for (const auto& [text, expected] : grown) {
+    if (!*expected) {
+      EXPECT_TRUE(sql(text).IsArray()) << text;
+      continue;
+    }
+    try {
+      Variant rows = sql(text);
+      ADD_FAILURE() << text << " was answered";
+    } catch (const EOleError& e) {
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << text << ": " << e.what();
+    }
+  }
+
+  // Rows past the answer limit stop the statement there: PostgreSQL's rows
+  // are read one at a time and counted, as SQLite's are.
   try {
-    Variant rows = sql("SELECT printf('%.*c', 100000000, 'x') AS N");
-    EXPECT_LE(VarToStr(rows[0][0]).size(), size_t{1} << 20);
+    sql("SELECT a.MH003 AS N FROM INVMH a, INVMH b, INVMH c");
+    ADD_FAILURE() << "the answer limit of a server function was not kept";
   } catch (const EOleError& e) {
-    EXPECT_NE(std::string(e.what()).find(GetParam().Db == TDbKind::SQLite ? "longer than" : "not allowed"), std::string::npos)
-        << e.what();
+    EXPECT_NE(std::string(e.what()).find("larger than 16384 bytes"), std::string::npos) << e.what();
   }
 
   // Every item in one packet passes the answer limit, and says so; packets

@@ -19,6 +19,7 @@ enum class TTransport { InProcess, Tcp };
 struct TServerCase {
   TDbKind Db;
   TTransport Transport;
+  int Attack = 0;  // the attack of the transport attack table, for its cases
 };
 
 inline std::string ServerCaseName(const ::testing::TestParamInfo<TServerCase>& info) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "appserver/AppServer.h"
+#include "appserver/LoginFailures.h"
 #include "appserver/UserDirectory.h"
 #include "platform/sys/CodePages.h"
 #include "platform/sys/Exceptions.h"
@@ -43,6 +44,38 @@ TEST(PasswordHashes, RepeatedFailuresWaitLongerUpToALimit) {
   EXPECT_LT(0, LoginDelayMilliseconds(2));
   EXPECT_LT(LoginDelayMilliseconds(3), LoginDelayMilliseconds(5));
   EXPECT_EQ(3000, LoginDelayMilliseconds(1000));
+}
+
+// Failures are forgotten a while after the last one, and however many names
+// fail the table keeps a fixed size, losing the oldest first.
+TEST(LoginFailureTable, ForgetsOldFailuresAndKeepsItsSize) {
+  TLoginFailures failures;
+  auto start = TLoginFailures::TClock::now();
+  failures.Fail("QM", start);
+  failures.Fail("QM", start + std::chrono::minutes(1));
+  EXPECT_EQ(failures.Count("QM", start + std::chrono::minutes(2)), 2);
+  EXPECT_EQ(failures.Count("QM", start + std::chrono::minutes(17)), 0);
+  for (size_t i = 0; i < TLoginFailures::kMaxEntries + 100; ++i)
+    failures.Fail("U" + std::to_string(i), start + std::chrono::milliseconds(i));
+  EXPECT_EQ(failures.Size(), TLoginFailures::kMaxEntries);
+  EXPECT_EQ(failures.Count("U0", start + std::chrono::seconds(10)), 0);
+  EXPECT_EQ(failures.Count("U" + std::to_string(TLoginFailures::kMaxEntries + 99), start + std::chrono::seconds(10)), 1);
+}
+
+// Names longer than the user column are refused before they are looked up
+// or counted: they cannot grow the table.
+TEST_F(UserDirectory, LongUserNamesAreRefusedWithoutBeingCounted) {
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(kLoginRefused, Login(std::string(9000, static_cast<char>('a' + i % 26)).c_str(), "x"));
+  EXPECT_LE(LoginFailureEntries(), 1u);
+  EXPECT_EQ(kLoginRefused, Login("QMX", "x"));
+  EXPECT_EQ(LoginFailureEntries(), 2u);
+}
+
+TEST_F(UserDirectory, AddedPhrasesKeepToTheirColumn) {
+  ASSERT_EQ(kLoginAccepted, Login("QM", "demo"));
+  EXPECT_THROW(FServices.Invoke("AddPhrase", Variant(std::string(256, 'p'))), EOleError);
+  FServices.Invoke("AddPhrase", Variant(std::string(255, 'p')));
+  EXPECT_EQ(3, VarArrayHighBound(FServices.Invoke("GetPhrases"), 1));
 }
 
 TEST_F(UserDirectory, UnknownUsersAndWrongPasswordsGetOneAnswer) {

@@ -141,15 +141,18 @@ TEST_F(Amlm01ThroughTheHost, AnotherSessionsEarlierSaveRefusesOursAndKeepsBothEd
   ASSERT_EQ("theirs|BUYER", Demo().Value("SELECT MH010, MODIFIER FROM INVMH WHERE MH001='A0000002' AND MH002='V0015'"));
   const std::vector<std::string> theirs = Demo().AllLines();
   size_t shown = Tester.Shown().size();
+  // The program keeps the edits after a failed save: the refusal is the one
+  // box, and Save stays on.
   Tester.AnswerModal(mrOk);  // the refused line
-  Tester.AnswerModal(mrOk);  // the save failed
   EXPECT_FALSE(user.Click("btnOK") && user.Head->State() == dsBrowse);
   std::vector<std::string> texts = ShownTexts();
-  ASSERT_EQ(shown + 2, texts.size()) << ::testing::PrintToString(texts);
+  ASSERT_EQ(shown + 1, texts.size()) << ::testing::PrintToString(texts);
   std::cout << "the refusal shown: " << texts[shown] << "\n";
   EXPECT_NE(std::string::npos, texts[shown].find("V0015")) << texts[shown];
   EXPECT_NE(std::string::npos, texts[shown].find("changed by another user")) << texts[shown];
-  EXPECT_NE(std::string::npos, texts[shown + 1].find("保存失败")) << texts[shown + 1];
+  auto* save = dynamic_cast<TControl*>(user.Form->FindComponent("btnOK"));
+  ASSERT_NE(nullptr, save);
+  EXPECT_TRUE(save->Enabled());
   ASSERT_TRUE(user.GoToLine("V0015"));
   EXPECT_EQ("mine", user.Text("MH010"));  // still on screen, still editing
   EXPECT_TRUE(user.Lines->State() != dsBrowse || user.Head->State() != dsBrowse);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,9 +40,11 @@ class TRecordingOwner : public IDataModuleOwner {
   bool HeadSortAllowed() const override { return true; }
   bool BodySortAllowed() const override { return true; }
   void ErrorBox(const AnsiString& Text, const AnsiString& Title) override { Boxes.push_back(Title + "|" + Text); }
-  AnsiString ToDisplayText(const AnsiString& Text) const override { return Text; }
-  AnsiString ToStorageText(const AnsiString& Text) const override { return StoragePrefix + Text; }
-  AnsiString InterfaceCodePage() const override { return "936"; }
+  AnsiString ToDisplayText(const AnsiString& Text) const override { return Display ? Display(Text) : Text; }
+  AnsiString ToStorageText(const AnsiString& Text) const override {
+    return Storage ? Storage(Text) : StoragePrefix + Text;
+  }
+  AnsiString InterfaceCodePage() const override { return CodePage; }
   AnsiString NewDocumentNumber() const override { return NewNumber; }
   std::vector<AnsiString> CarryDownFields() const override { return CarryDown; }
   void ApplySettingsDefaults(TDataSet* DataSet) override { Defaults.push_back(DataSet->Name()); }
@@ -56,6 +59,9 @@ class TRecordingOwner : public IDataModuleOwner {
   int State = 0;
   int RecordChanges = 0, BodyChanges = 0, BodyRules = 0;
   AnsiString StoragePrefix, NewNumber;
+  // The interface's conversions (none when unset) and its code page.
+  std::function<AnsiString(const AnsiString&)> Display, Storage;
+  AnsiString CodePage = "936";
   std::vector<AnsiString> CarryDown;
   std::vector<AnsiString> Checked, Boxes, Defaults;
   std::map<int, AnsiString> Panels;

@@ -32,13 +32,16 @@ class DataModules : public DataModuleTest {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
-  // A new line with its own supplier and model, posted.
+  // A new line with its own supplier and model, posted, with what the
+  // program's rules ask of an approved line (the server keeps them too).
   void AddLine(TdmDouble* module, const char* supplier, const char* model) {
     module->cdsBody1->Append();
     module->cdsBody1->FieldByName("MH002")->SetAsString(supplier);
     module->cdsBody1->FieldByName("MH003")->SetAsString(model);
     module->cdsBody1->FieldByName("MH004")->SetAsString("Y");
     module->cdsBody1->FieldByName("MH005")->SetAsString("N");
+    module->cdsBody1->FieldByName("MH007")->SetAsString("20240601");
+    module->cdsBody1->FieldByName("MH008")->SetAsString("20240601");
     module->cdsBody1->Post();
   }
 };

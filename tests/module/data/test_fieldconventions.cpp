@@ -5,6 +5,8 @@
 // real validator.
 #include <gtest/gtest.h>
 
+#include "module/language/TranslatorU.h"
+#include "platform/sys/CodePages.h"
 #include "platform/sys/DateUtils.h"
 #include "platform/sys/StrUtils.h"
 #include "tests/module/data/DataModuleFixture.h"
@@ -305,6 +307,40 @@ TEST_F(FieldConventions, CodeChecksAskTheValidator) {
   EXPECT_EQ(LastMessage(), "W000004");
   F("CODE")->SetAsString("");
   EXPECT_TRUE(Module->CheckCode(F("CODE"), "PURMA", "E", Variant(), "01", values));
+}
+
+TEST_F(FieldConventions, ATraditionalInterfaceStoresOnlyWhatTheUserChanged) {
+  // Showing (GB to Big5) and storing (Big5 to GB) are no round trip: each of
+  // these stored texts would come back changed from its own display.
+  const TTranslator translator;
+  Owner.Display = [&](const AnsiString& Text) { return translator.GBtoBIG5(Text); };
+  Owner.Storage = [&](const AnsiString& Text) { return translator.BIG5toGB(Text); };
+  Owner.CodePage = "950";
+  TField* text = F("CODE");
+  text->OnGetText = MakeEvent<&VudIvarida::DOGetText>(static_cast<VudIvarida*>(Module));
+  text->OnSetText = MakeEvent<&VudIvarida::DOSetText>(static_cast<VudIvarida*>(Module));
+  auto big5 = [](const char* Utf8) { return WideToAnsi(Utf8ToWide(Utf8), 950); };
+  const struct {
+    const char* Stored;
+    std::function<AnsiString(const AnsiString&)> Edit;  // of the shown text
+    const char* Expected;
+  } cases[] = {
+      {"乾燥剂", [](const AnsiString& Shown) { return Shown; }, "乾燥剂"},
+      {"於是", [](const AnsiString& Shown) { return Shown; }, "於是"},
+      {"瞭解", [&](const AnsiString& Shown) { return Shown + big5("了"); }, "瞭解了"},
+      {"乾燥剂", [&](const AnsiString&) { return big5("乾燥劑") + "A"; }, "乾燥剂A"},
+      {"A乾B", [&](const AnsiString&) { return "A" + big5("濕") + "B"; }, "A湿B"},
+      {"乾燥剂", [](const AnsiString&) { return AnsiString(); }, ""},
+  };
+  Data.Append();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    text->SetAsString(GB(c.Stored));
+    ASSERT_NE(GB(c.Stored), translator.BIG5toGB(text->Text())) << "not a case of a lost round trip";
+    text->SetText(c.Edit(text->Text()));
+    EXPECT_EQ(GB(c.Expected), text->AsString());
+  }
+  Data.Cancel();
 }
 
 TEST_F(FieldConventions, TextConversionIsAttachedOnlyWhereNoHandlerIs) {

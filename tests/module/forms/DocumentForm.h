@@ -32,6 +32,9 @@ class TfrmDocument : public TfrmDouble {
   void GetHelpTopic(const AnsiString& Prefix, AnsiString& Topic) override;
 
   TdmDocument* Data() const { return static_cast<TdmDocument*>(DataModule); }
+  // The calculator on a control, as the key or the menu runs it on the
+  // focused one.
+  using TfrmSingle::RunCalculator;
 };
 
 // The form class the controller creates in these tests.

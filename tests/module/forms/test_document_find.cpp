@@ -88,7 +88,9 @@ TEST_F(DocumentFindTest, FindsByTheChosenColumnWithTheDialogsOptions) {
     const std::string start = Current(form);
     const size_t shown = Tester.Shown().size();
     const bool expectFound = *c.Found != 0;
-    RunFind(form, [&c](TfrmSearchDlg* dialog) {
+    bool fetchingDuringSearch = true;
+    RunFind(form, [&](TfrmSearchDlg* dialog) {
+      fetchingDuringSearch = form->Data()->FetchOnScroll;
       ASSERT_TRUE(ChooseField(dialog, c.Field));
       dialog->cbbText->SetText(c.Text);
       dialog->chkCase->SetChecked(c.CaseSensitive);
@@ -102,6 +104,8 @@ TEST_F(DocumentFindTest, FindsByTheChosenColumnWithTheDialogsOptions) {
     if (!expectFound) {
       EXPECT_EQ("\"" + std::string(c.Text) + "\"没有找到", Utf8(Trim(Tester.Shown().back().Text)));
     }
+    // The search walked the loaded records only; fetching is on again after.
+    EXPECT_FALSE(fetchingDuringSearch);
     EXPECT_TRUE(form->Data()->FetchOnScroll);
     Controller->CloseForm(1);
     TUiTester::ProcessEvents();

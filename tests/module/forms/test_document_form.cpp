@@ -4,11 +4,33 @@
 // refresh and the open modes.
 #include "tests/module/forms/DocumentFixture.h"
 
+#include <fstream>
+
 #include "module/data/knlBase.h"
+#include "module/environment/GridLayouts.h"
+#include "module/plugin/DLLBaseCtrller.h"
 
 namespace {
 
 AnsiString PanelText(TfrmDocument* form, int i) { return form->Status->Panels()->Items(i)->Text(); }
+
+// The host's count of one notification.
+struct TNotificationCount {
+  explicit TNotificationCount(int32_t Code) : Code(Code) {}
+  void OnNotify(int32_t Notified, TDLLBaseController*) { Count += Notified == Code; }
+  TControllerNotifyEvent Handler() { return MakeEvent<&TNotificationCount::OnNotify>(this); }
+  int32_t Code;
+  int Count = 0;
+};
+
+// The document form that keeps the text an import hands it.
+class TImportCapture : public TfrmDocument {
+ public:
+  explicit TImportCapture(TComponent* Owner) : TfrmDocument(Owner) {}
+  void ImportData(const AnsiString& Xml) override { Last = Utf8(Xml); }
+  static std::string Utf8(const AnsiString& Text) { return WideToUtf8(AnsiToWide(Text)); }
+  static inline std::string Last;
+};
 
 }  // namespace
 
@@ -119,7 +141,8 @@ TEST_F(DocumentFormTest, AnEmptyRequiredLineCellStopsTheSaveOnItsColumn) {
   EXPECT_EQ(dsInsert, data->cdsBody1->State());
   data->cdsBody1->FieldByName("MH003")->SetAsString("M-NEW");
   Tester.AnswerModal(mrOk);  // E 000003
-  EXPECT_FALSE(DispatchBoundary([&] { form->DoSave(); }) && false);
+  // The save ends in the silent abort: the message is the only box.
+  EXPECT_FALSE(DispatchBoundary([&] { form->DoSave(); }));
   ASSERT_EQ(1u, Tester.Shown().size());
   EXPECT_NE(std::string::npos, Utf8(Tester.Shown()[0].Text).find("未输入"));
   ASSERT_NE(nullptr, form->gdBody1->SelectedField());
@@ -259,21 +282,180 @@ TEST_F(DocumentFormTest, OpenModeAddStaysBrowsingWithoutTheAddPermission) {
   EXPECT_FALSE(form->btnAdd->Enabled());
 }
 
-TEST_F(DocumentFormTest, ReturnCodeTellsTheKeyedModesFromTheOthers) {
+TEST_F(DocumentFormTest, ReturnCodeTellsTheKeyedModesFromTheOthersAndEachCloseIsToldOnce) {
+  struct TCase {
+    const char* Name;
+    int Mode;
+    Variant Param;
+    TEditState State;    // after opening
+    const char* Button;  // the close question's answer ("" for none)
+    int ReturnCode;
+  } cases[] = {
+      {"browsing", 0, Variant(), esBrowse, "", 2},
+      {"keyed edit, not saved", 8, VarArrayOf({"A0000002"}), esEdit, "No", 1},
+      {"keyed edit, saved", 8, VarArrayOf({"A0000002"}), esEdit, "Yes", 1},
+      {"keyed add, not saved", 7, VarArrayOf({"A0000999"}), esAdd, "No", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TNotificationCount closes(CN_CLOSE);
+    Controller = std::make_unique<TDLLMTCtrller>();
+    Controller->FAppObject = Center->AppObject();
+    Controller->FOnNotify = closes.Handler();
+    TfrmDocument* form = Open(c.Mode, 0xFF, c.Param);
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(c.State, form->EditState());
+    if (*c.Button) Tester.AnswerWithButton(c.Button);
+    form->Close();
+    TUiTester::ProcessEvents();
+    ASSERT_TRUE(Controller->IsFormFreed());
+    EXPECT_EQ(c.ReturnCode, Controller->FReturnCode);
+    EXPECT_EQ(1, closes.Count);
+    EXPECT_EQ(0u, Tester.PendingAnswers());
+  }
+}
+
+TEST_F(DocumentFormTest, KeyedEditFollowsTheRightsOfTheKeyedDocument) {
+  // Element 31: the edit right depends on who created the record; the user
+  // may edit only his own.
+  struct TCase {
+    const char* Name;
+    const char* KeyedCreator;
+    TEditState State;
+  } cases[] = {{"own document behind another's", "QM", esEdit}, {"another's behind own ones", "OTHER", esBrowse}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Exec(std::string("UPDATE INVMB SET CREATOR=CASE WHEN MB001='A0000002' THEN '") + c.KeyedCreator +
+         "' ELSE '" + (std::string(c.KeyedCreator) == "QM" ? "OTHER" : "QM") + "' END");
+    Controller = std::make_unique<TDLLMTCtrller>();
+    Controller->FAppObject = Center->AppObject();
+    ASSERT_EQ(0, Controller->OpenForm(VarArrayOf({User(), "DEMO", Center->Database(), 0, ""})));
+    TfrmDocument* form = LastDocumentForm();
+    form->LoadRights("AMLM01,Y,Y,YYYYYYYYYYYY,NNNNNNN,NNNNNNN", "", "");
+    form->ApplyRights();
+    Controller->SetOpenMode(8, 0xFF, VarArrayOf({"A0000002"}));
+    Controller->SetVisible(true);
+    TUiTester::ProcessEvents();
+    EXPECT_EQ("A0000002", Utf8(form->Data()->cdsMain->FieldByName("MB001")->AsString()));
+    EXPECT_EQ(c.State, form->EditState());
+    form->DoCancel(false);
+    Controller->CloseForm(1);
+    TUiTester::ProcessEvents();
+  }
+}
+
+TEST_F(DocumentFormTest, ImportModeHandsOverTheCallTextAndClosesAfterItsShow) {
+  TImportCapture::Last.clear();
+  frmRozudorClass = [] { return static_cast<THostedForm*>(TForm::Create<TImportCapture>(nullptr)); };
+  Controller = std::make_unique<TDLLMTCtrller>();
+  Controller->FAppObject = Center->AppObject();
+  const Variant param = VarArrayOf({User(), "DEMO", Center->Database(), 0, ""});
+  ASSERT_EQ(0, Controller->OpenForm(param));
+  ASSERT_EQ(0, Controller->SetParams(VarArrayOf({Variant(), VarArrayOf({"<dataimport/>", "the call value"})})));
+  Controller->SetOpenMode(13, 0xFF, Variant());  // the form's import mode
+  Controller->SetVisible(true);
+  TUiTester::ProcessEvents();
+  EXPECT_EQ("<dataimport/>", TImportCapture::Last);
+  EXPECT_TRUE(Controller->IsFormFreed());
+}
+
+TEST_F(DocumentFormTest, AFailedOpeningQueryOfAddLeavesTheFormBrowsingAndClosable) {
   TfrmDocument* form = Open();
   ASSERT_NE(nullptr, form);
+  Exec("ALTER TABLE INVMB RENAME TO INVMB_AWAY");
+  Tester.AnswerModal(mrOk);
+  EXPECT_FALSE(form->DoAdd(true));
+  EXPECT_EQ(1u, Tester.Shown().size());
+  EXPECT_EQ(esBrowse, form->EditState());
+  EXPECT_FALSE(IsEditing(form->Data()->cdsMain));
+  EXPECT_TRUE(form->DoCancel(true));
+  Exec("ALTER TABLE INVMB_AWAY RENAME TO INVMB");
   form->Close();
   TUiTester::ProcessEvents();
-  ASSERT_TRUE(Controller->IsFormFreed());
-  EXPECT_EQ(2, Controller->FReturnCode);
+  EXPECT_TRUE(Controller->IsFormFreed());
+  EXPECT_EQ(1u, Tester.Shown().size());
+}
 
-  form = Open(8, 0xFF, VarArrayOf({"A0000002"}));
+TEST_F(DocumentFormTest, AddAndQueryWhileEditingAskBeforeTheDocumentGoes) {
+  TfrmDocument* form = Open();
   ASSERT_NE(nullptr, form);
-  EXPECT_EQ(esEdit, form->EditState());
-  EXPECT_EQ("A0000002", Utf8(form->Data()->cdsMain->FieldByName("MB001")->AsString()));
-  Tester.AnswerWithButton("No");
-  form->Close();
-  TUiTester::ProcessEvents();
-  ASSERT_TRUE(Controller->IsFormFreed());
-  EXPECT_EQ(1, Controller->FReturnCode);
+  TdmDocument* data = form->Data();
+  // The user's own rules may turn both on while editing.
+  form->LoadRights("AMLM01,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "", "btnAdd=Y;miAdd=Y;btnQuery=Y;miQuery=Y");
+  struct TCase {
+    const char* Name;
+    TMenuItem* Command;
+    const char* Button;  // C 000002
+    TEditState State;
+  } cases[] = {{"add, kept", form->miAdd, "Cancel", esEdit},
+               {"query, kept", form->miQuery, "Cancel", esEdit},
+               {"add, discarded", form->miAdd, "OK", esAdd}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(data->cdsMain->Locate("MB001", Variant("A0000003")));
+    if (form->EditState() == esBrowse) {
+      ASSERT_TRUE(form->DoEdit());
+    }
+    if (!IsEditing(data->cdsMain)) data->cdsMain->Edit();
+    data->cdsMain->FieldByName("MB003")->SetAsString("unsaved");
+    ASSERT_TRUE(c.Command->Enabled());
+    const size_t shown = Tester.Shown().size();
+    Tester.AnswerWithButton(c.Button);
+    c.Command->Click();
+    EXPECT_EQ(shown + 1, Tester.Shown().size());
+    EXPECT_EQ(c.State, form->EditState());
+    if (c.State == esEdit) {
+      EXPECT_EQ("unsaved", Utf8(data->cdsMain->FieldByName("MB003")->AsString()));
+    }
+  }
+  EXPECT_EQ("", Query("SELECT MB003 FROM INVMB WHERE MB003='unsaved'"));
+  form->DoCancel(false);
+}
+
+TEST_F(DocumentFormTest, GridLayoutsAreSavedUnderTheDatasetsNameAndTheOldBodySectionIsStillRead) {
+  TfrmDocument* form = Open();
+  ASSERT_NE(nullptr, form);
+  TdmDocument* data = form->Data();
+  const std::string file = Utf8(GridLayoutFolder()) + "QM/AMLM01C.ugs";
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  {
+    std::ofstream old(file);
+    old << "[cdsBody1_0]\r\nMH010=0;33\r\n";
+  }
+  form->LoadGridLayouts();
+  EXPECT_EQ(33, data->cdsBody1->FieldByName("MH010")->DisplayWidth());
+  EXPECT_EQ(0, data->cdsBody1->FieldByName("MH010")->Index());
+  data->cdsBody1->FieldByName("MH010")->SetDisplayWidth(44);
+  form->NGClick(form->NG);
+  std::ifstream saved(file);
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, text.find("[cdsBody1]")) << file << "\n" << text;
+  EXPECT_NE(std::string::npos, text.find("MH010=0;44"));
+  data->cdsBody1->FieldByName("MH010")->SetDisplayWidth(10);
+  form->LoadGridLayouts();
+  EXPECT_EQ(44, data->cdsBody1->FieldByName("MH010")->DisplayWidth());
+  std::filesystem::remove(file);
+}
+
+TEST_F(DocumentFormTest, ANewHeadTakesTheDefaultOfItsUserDefinedComboFromTheSettingsDocument) {
+  Exec("INSERT INTO ADMFM (FM001, FM002, FM003) VALUES ('DEMO', 'AMLM01', "
+       "'<?xml version=\"1.0\" encoding=\"GB2312\"?><MT_User CompanyID=\"DEMO\" ProgID=\"AMLM01\"><Components>"
+       "<Component ID=\"cboUDF01\"><DEFAULTTEXT>甲类</DEFAULTTEXT></Component>"
+       "</Components></MT_User>')");
+  TfrmDocument* form = Open();
+  ASSERT_NE(nullptr, form);
+  TdmDocument* data = form->Data();
+  ASSERT_NE(nullptr, data->cdsMain->FindField("UDF01"));
+  // The combo the program placed on its head for the first user-defined
+  // field.
+  auto* combo = dynamic_cast<TwwDBComboBox*>(form->FindComponent("cboUDF01"));
+  ASSERT_NE(nullptr, combo);
+  combo->SetParent(form->tbsHead1);
+  combo->SetDataSource(data->dsMain);
+  combo->SetDataField("UDF01");
+  combo->SetBounds(90, 60, 120, 21);
+  combo->SetVisible(true);
+  ASSERT_TRUE(form->DoAdd(true));
+  EXPECT_EQ(GB("甲类"), data->cdsMain->FieldByName("UDF01")->AsString());
+  form->DoCancel(false);
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "host/CalculatorWindow.h"
 #include "host/CalendarWindow.h"
 #include "host/DialogDriver.h"
 #include "host/LookupWindow.h"
@@ -151,4 +152,44 @@ TEST_F(DocumentWindowsTest, ThePhraseChosenReplacesTheFieldsText) {
   EXPECT_EQ("来料全检", Line(form, "MH010"));
   EXPECT_TRUE(form->DoSave());
   EXPECT_EQ("来料全检", Query("SELECT MH010 FROM INVMH WHERE MH001='A0000001' AND MH010<>'' LIMIT 1"));
+}
+
+TEST_F(DocumentWindowsTest, TheCalculatorsAnswerGoesOnlyWhereTheUserCouldType) {
+  struct TCase {
+    const char* Name;
+    bool Editing;
+    bool ReadOnly;
+    const char* Stored;  // the field afterwards
+  } cases[] = {{"browsing", false, false, "A0000003-SIZE"},
+               {"read-only edit", true, true, "A0000003-SIZE"},
+               {"editing", true, false, "12"}};
+  TfrmDocument* form = Open();
+  ASSERT_NE(nullptr, form);
+  TdmDocument* data = form->Data();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(data->cdsMain->Locate("MB001", Variant("A0000003")));
+    if (!IsEditing(data->cdsMain)) data->cdsMain->Edit();
+    data->cdsMain->FieldByName("MB003")->SetAsString("A0000003-SIZE");
+    data->cdsMain->Post();
+    if (c.Editing && form->EditState() == esBrowse) {
+      ASSERT_TRUE(form->DoEdit());
+    }
+    form->edMB003->SetReadOnly(c.ReadOnly);
+    const std::string shown = Utf8(form->edMB003->Text());
+    THostWindow calculator([](QDialog& d) {
+      auto* window = dynamic_cast<TCalculatorWindow*>(&d);
+      if (!window) return static_cast<int>(QDialog::Rejected);
+      window->SetExpression("5+7");
+      window->Confirm();
+      return d.result();
+    });
+    form->RunCalculator(form->edMB003);
+    EXPECT_EQ(1, calculator.Shown);
+    EXPECT_EQ(c.Stored, Utf8(data->cdsMain->FieldByName("MB003")->AsString()));
+    if (std::string(c.Stored) != "12") {
+      EXPECT_EQ(shown, Utf8(form->edMB003->Text()));
+    }
+  }
+  form->DoCancel(false);
 }

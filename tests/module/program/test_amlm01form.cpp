@@ -2,6 +2,7 @@
 // database: what it shows, the commands it never offers, and the open modes
 // that would add an item.
 #include "tests/module/program/Amlm01FormFixture.h"
+#include "tests/platform/sys/CodePageScope.h"
 
 namespace {
 
@@ -97,4 +98,38 @@ TEST_F(Amlm01FormTest, TheAddingOpenModesLeaveTheFormBrowsing) {
     Controller->FAppObject = Center->AppObject();
   }
   EXPECT_EQ(before, Query(items));
+}
+
+TEST_F(Amlm01FormTest, TheSettingsDocumentLabelsBothGridsAndGivesNewLinesTheirDefaultsOnEitherCodePage) {
+  Exec("INSERT INTO ADMFM (FM001, FM002, FM003) VALUES ('DEMO', 'AMLM01', "
+       "'<?xml version=\"1.0\" encoding=\"GB2312\"?><MT_User CompanyID=\"DEMO\" ProgID=\"AMLM01\"><Components/>"
+       "<gdHead><Field ID=\"MB003\"><DisplayLabel>规格说明</DisplayLabel></Field></gdHead>"
+       "<gdBody1><Field ID=\"MH006\"><DisplayLabel>认可文号（新）</DisplayLabel></Field>"
+       "<Field ID=\"UDF01\"><Visible>True</Visible><ControlType>Combo</ControlType>"
+       "<DefaultText>认可</DefaultText></Field>"
+       "</gdBody1></MT_User>')");
+  // The simplified characters have no place in code page 950: read through
+  // it, the document would lose them.
+  for (unsigned codePage : {936u, 950u}) {
+    SCOPED_TRACE(codePage);
+    TCodePageScope system(codePage);
+    TfrmAmlm01* form = EditItem("A0000002");
+    ASSERT_NE(nullptr, form);
+    ASSERT_EQ("DEMO", form->Broker->FCompanyCode);
+    TdmAmlm01* data = form->Amlm01Data();
+    EXPECT_EQ(GB("规格说明"), data->cdsMainMB003->DisplayLabel());
+    EXPECT_EQ(GB("认可文号（新）"), data->cdsBody1MH006->DisplayLabel());
+    data->cdsBody1->Append();
+#if !VELMORA_OLDER_HOST
+    // The older build leaves the default texts out.
+    EXPECT_EQ(GB("认可"), data->cdsBody1->FieldByName("UDF01")->AsString());
+#endif
+    EXPECT_EQ("Y", data->cdsBody1MH004->AsString());
+    data->cdsBody1->Cancel();
+    form->DoCancel(false);
+    Controller->CloseForm(1);
+    TUiTester::ProcessEvents();
+    Controller = std::make_unique<TDLLMTCtrller>();
+    Controller->FAppObject = Center->AppObject();
+  }
 }

@@ -344,3 +344,38 @@ TEST_F(Amlm01Rules, F2AndTheEditorButtonsOpenTheirWindowsAndEditTheLine) {
   }
   EXPECT_EQ("供应商005", Value("MH002C"));
 }
+
+TEST_F(Amlm01Rules, CancellingAnUntickedApprovalUnlocksTheMainSourceAgain) {
+  ASSERT_TRUE(Lines->Locate("MH003", Variant(kOtherModel)));
+  Lines->Edit();
+  Set("MH004", "N");
+  ASSERT_TRUE(Field("MH005")->ReadOnly());
+  Lines->Cancel();
+  EXPECT_EQ("Y", Value("MH004"));
+  EXPECT_FALSE(Field("MH005")->ReadOnly());
+}
+
+TEST_F(Amlm01Rules, ANewLineStartsOnTheFirstColumnAfterTheFixedOnes) {
+  Form->gdBody1->SetSelectedField(Field("MH010"));
+  Lines->Append();
+  EXPECT_EQ(Form->gdBody1->FixedDataColumns(), Form->gdBody1->SelectedIndex());
+  EXPECT_EQ("MH002", Utf8(Form->gdBody1->SelectedField()->FieldName()));
+}
+
+TEST_F(Amlm01Rules, LeavingALineDateEditorWithABlankMaskClearsTheDate) {
+  for (TwwDBComboDlg* editor : {Form->cboMH007, Form->cboMH008, Form->cboMH009})
+    EXPECT_EQ(MakeEvent<&TfrmBase::DateFieldDBComboDlgExit>(static_cast<TfrmBase*>(Form)), editor->OnExit)
+        << editor->Name();
+  for (TwwDBComboDlg* editor : {Form->cboMH002, Form->cboMH010})
+    EXPECT_FALSE(editor->OnExit.Assigned()) << editor->Name();
+  ASSERT_TRUE(Lines->Locate("MH003", Variant(kOtherModel)));
+  ASSERT_NE("", Value("MH008"));
+  Form->gdBody1->SetFocus();
+  Form->gdBody1->SetSelectedField(Field("MH008"));
+  Form->gdBody1->ShowEditor();
+  ASSERT_EQ(Form->cboMH008, Form->gdBody1->InplaceEditor());
+  Form->cboMH008->SetText("");
+  ASSERT_TRUE(Form->cboMH008->OnExit.Assigned());
+  Form->cboMH008->OnExit(Form->cboMH008);
+  EXPECT_EQ("", Value("MH008"));
+}

@@ -193,7 +193,15 @@ TEST(ObjectHost, AStrangerGetsNothingDecodedAndWrongSecretsAreAnsweredLater) {
   EXPECT_EQ(holds[0], 0);
   EXPECT_GT(holds[3], holds[2]);
   EXPECT_GT(holds[2], 0);
+  // A right secret alone does not clear the address's count (every
+  // workstation has it); a hello whose ticket is accepted does.
   EXPECT_TRUE(DecodeReply(host.Handle(EncodeRequest(TRequest{TRequestKind::Hello, "s3cret"}))).Ok);
+  EXPECT_GT(TGreetingFailures::Instance().DelayMs("192.0.2.1"), 0);
+  TObjectHost signedIn([](std::string_view) -> TAutoObject* { return nullptr; }, "s3cret");
+  signedIn.SetPeer("192.0.2.1");
+  TRequest ticketed{TRequestKind::Hello, "s3cret"};
+  ticketed.Ticket = "a ticket the check accepts";
+  EXPECT_TRUE(DecodeReply(signedIn.Handle(EncodeRequest(ticketed))).Ok);
   EXPECT_EQ(TGreetingFailures::Instance().DelayMs("192.0.2.1"), 0);
   // A second hello cannot swap the login the connection was made for.
   EXPECT_FALSE(DecodeReply(host.Handle(EncodeRequest(TRequest{TRequestKind::Hello, "s3cret"}))).Ok);

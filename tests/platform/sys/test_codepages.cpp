@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sys/CodePages.h"
 #include "tests/platform/sys/CodePageScope.h"
@@ -290,3 +292,63 @@ TEST(Big5Extension, OnlyCodePage950IsAffected) {
 }
 
 }  // namespace
+
+// Long texts convert through tables of what the converter gives each
+// character, short ones through the converter itself. A long text made of
+// pieces that each stand alone (every kind of character, good and bad) must
+// convert exactly as its pieces do one by one.
+class LongTexts : public ::testing::TestWithParam<std::pair<unsigned, bool>> {};
+
+TEST_P(LongTexts, ConvertAsTheirPiecesDo) {
+  const auto [page, extension] = GetParam();
+  TCodePageScope scope(1252, extension);
+  std::mt19937 random(page + extension);
+  auto byte = [&](int low, int high) { return static_cast<char>(low + static_cast<int>(random() % (high - low + 1))); };
+  for (bool withFF : {false, true}) {
+    std::vector<std::string> pieces;
+    std::string text;
+    while (text.size() < 20000) {
+      std::string piece;
+      switch (random() % 8) {
+        case 0: piece = {byte(0x20, 0x7E)}; break;
+        case 1: piece = {byte(0x81, 0xFE), byte(0x40, 0xFE)}; break;  // a pair, defined or not
+        case 2: piece = {byte(0xA4, 0xC5), byte(0xA1, 0xFE)}; break;  // a common character
+        case 3: piece = {byte(0x81, 0xFE), byte(0x80, 0xA0)}; break;  // mapped by the extension
+        case 4: piece = {'\x80'}; break;
+        case 5: piece = {byte(0x81, 0xFE), byte(0x20, 0x3F)}; break;  // a lead byte without its trail
+        case 6: piece = {'\xA3', byte(0xC0, 0xFE)}; break;
+        default: piece = withFF ? std::string{'\xFF', byte(0x20, 0x3F)} : std::string{'\r', '\n'}; break;
+      }
+      pieces.push_back(piece);
+      text += piece;
+    }
+    std::u16string expected;
+    for (const std::string& piece : pieces) expected += AnsiToWide(piece, page);
+    const std::u16string wide = AnsiToWide(text, page);
+    ASSERT_EQ(wide, expected) << withFF;
+
+    // Back, with characters the page lacks and surrogates among them.
+    std::vector<std::u16string> widePieces;
+    std::u16string mixed;
+    for (size_t i = 0; i < wide.size(); ++i) {
+      std::u16string piece(1, wide[i]);
+      switch (random() % 16) {
+        case 0: piece += u"\u0E01"; break;              // Thai
+        case 1: piece += u"\U0001F600"; break;          // a surrogate pair
+        case 2: piece += char16_t(0xD800); piece += u"a"; break;  // a lone high surrogate
+        case 3: piece += char16_t(0xDC00); break;        // a lone low one
+        case 4: piece += u"\u20AC\u00E9"; break;
+        default: break;
+      }
+      widePieces.push_back(piece);
+      mixed += piece;
+    }
+    std::string expectedBytes;
+    for (const std::u16string& piece : widePieces) expectedBytes += WideToAnsi(piece, page);
+    ASSERT_EQ(WideToAnsi(mixed, page), expectedBytes) << withFF;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, LongTexts,
+                         ::testing::Values(std::make_pair(936u, false), std::make_pair(950u, false),
+                                           std::make_pair(950u, true)));

@@ -5,6 +5,7 @@
 
 #include "SampleForm.h"
 #include "UiTestSupport.h"
+#include "platform/sys/CodePages.h"
 #include "platform/sys/MessageBoxes.h"
 #include "platform/ui/Dialogs.h"
 
@@ -97,6 +98,27 @@ TEST_F(UiDialogs, ChineseCaptionsDefaultButtonAndAnswers) {
   EXPECT_EQ(WidgetText(big5, "No"), QString::fromUtf8("否(&N)"));
   EXPECT_EQ(WidgetText(big5, "Cancel"), QString::fromUtf8("取消"));
   big5->Free();
+}
+
+// On a Chinese system the dialog's own words are Chinese, in the system's
+// code page; elsewhere they stay English.
+TEST_F(UiDialogs, TheDialogsOwnWordsFollowTheSystemsLanguage) {
+  const struct {
+    unsigned CodePage;
+    const char* Title;
+    const char* Ok;
+    const char* Help;
+  } cases[] = {{936, "错误", "确定", "帮助(&H)"}, {950, "錯誤", "確定", "說明(&H)"}, {1252, "Error", "OK", "&Help"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    SetSystemCodePage(c.CodePage);
+    TMessageForm* dialog = CreateMessageDialog("text", mtError, {TMsgDlgBtn::mbOK, TMsgDlgBtn::mbHelp});
+    EXPECT_EQ(WideToUtf8(AnsiToWide(dialog->Caption(), c.CodePage)), c.Title);
+    EXPECT_EQ(WidgetText(dialog, "OK"), QString::fromUtf8(c.Ok));
+    EXPECT_EQ(WidgetText(dialog, "Help"), QString::fromUtf8(c.Help));
+    dialog->Free();
+  }
+  ResetSystemCodePage();
 }
 
 TEST_F(UiDialogs, RuntimeMessageBoxesBecomeMessageDialogs) {
