@@ -3,15 +3,13 @@
 #include <QEvent>
 #include <QLineEdit>
 
+#include "platform/ui/Forms.h"
 #include "platform/ui/QtBridge.h"
 
 void TControlDataLink::WriteOnExit() {
-  try {
-    UpdateRecord();
-  } catch (...) {
-    Reset();
-    throw;
-  }
+  // A refused text stays in the control for the user to mend; Esc is what
+  // gives the field's text back.
+  UpdateRecord();
 }
 
 AnsiString QtInputMask(const AnsiString& editMask) {
@@ -122,7 +120,12 @@ void TDBEdit::ApplyFieldText(bool editing) {
   AnsiString mask = editing && field ? QtInputMask(field->EditMask()) : AnsiString();
   edit->setInputMask(QtText(mask));
   if (field) {
-    SetMaxLength(field->DataType() == ftString || field->DataType() == ftWideString ? field->Size() : 0);
+    // The stored size bounds what is typed only where the text is the stored
+    // value itself: a field with text handlers (a date shown with
+    // separators) has texts of their own length.
+    const bool storedText = (field->DataType() == ftString || field->DataType() == ftWideString) &&
+                            !field->OnGetText && !field->OnSetText;
+    SetMaxLength(storedText ? field->Size() : 0);
     SetText(editing ? field->Text() : field->DisplayText());
   } else {
     SetText(AnsiString());
@@ -134,15 +137,22 @@ void TDBEdit::ApplyFieldText(bool editing) {
 
 void TDBEdit::DataChange(TObject*) {
   if (!Widget()) return;
-  if (!Widget()->isVisible() && !Focused()) {
+  if (!Widget()->isVisible() && !HasInput()) {
     FTextStale = true;
     return;
   }
-  ApplyFieldText(Focused());
+  ApplyFieldText(HasInput());
 }
 
 void TDBEdit::EnsureTextCurrent() const {
-  if (FTextStale) const_cast<TDBEdit*>(this)->ApplyFieldText(Focused());
+  if (FTextStale) const_cast<TDBEdit*>(this)->ApplyFieldText(HasInput());
+}
+
+bool TDBEdit::HasInput() const {
+  if (Focused()) return true;
+  // A box in front (a refusal, a lookup) does not end the typing here.
+  TForm* form = GetParentForm(const_cast<TDBEdit*>(this));
+  return form && form->ActiveControl() == this && Widget()->isVisible();
 }
 
 void TDBEdit::EditingChange(TObject*) {

@@ -62,6 +62,9 @@ class TDBEdit : public TEdit {
   bool FocusFromLink(TObject* sender);
   void UserEdited();
   void EnsureTextCurrent() const override;
+  // The user is typing here: it has the focus, or had it when a window came
+  // in front.
+  bool HasInput() const;
 
  private:
   friend class TShowWatcher;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 
 namespace {
 
@@ -206,7 +207,18 @@ TEST_F(Amlm01RealInput, ADateCellTakesOnlyAWholeValidDate) {
     ASSERT_EQ(shown + 1, Tester.Shown().size()) << ::testing::PrintToString(ShownTexts());
     EXPECT_NE(std::string::npos, ShownTexts().back().find("日期不正确")) << ShownTexts().back();
     EXPECT_EQ("", user.Text("MH009"));
-    EXPECT_TRUE(user.Grid->EditorMode());
+    // The cell keeps what was typed, under its date mask, and takes the
+    // mended date.
+    ASSERT_TRUE(user.Grid->EditorMode());
+    auto* editor = dynamic_cast<TDBEdit*>(user.Grid->InplaceEditor());
+    ASSERT_NE(nullptr, editor);
+    EXPECT_NE(AnsiString::npos, editor->EditText().find('/')) << editor->EditText();
+    user.Press(VK_HOME);
+    user.Press(VK_END, {ssShift});
+    TUiTester::Type("20240101");
+    user.Press(VK_TAB);
+    EXPECT_EQ("20240101", user.Text("MH009"));
+    EXPECT_EQ(shown + 1, Tester.Shown().size()) << ::testing::PrintToString(ShownTexts());
   }
 }
 

@@ -130,7 +130,7 @@ TEST_F(DataControls, TypingEditsTheRecordAndLeavingWritesIt) {
   EXPECT_EQ(Table.Items.FieldByName("NAME")->AsString(), "Bolt");
 }
 
-TEST_F(DataControls, ARefusedWriteShowsTheFieldAgainAndKeepsTheFocus) {
+TEST_F(DataControls, ARefusedWriteKeepsTheTypedTextAndTheFocus) {
   Bind(Form->edName, "NAME");
   Refuser.Refused = "Bad";
   Table.Items.FieldByName("NAME")->OnValidate = MakeEvent<&TRefuser::Validate>(&Refuser);
@@ -142,12 +142,14 @@ TEST_F(DataControls, ARefusedWriteShowsTheFieldAgainAndKeepsTheFocus) {
   TUiTester::Key(VK_TAB);
   TUiTester::ProcessEvents();
   EXPECT_EQ(Refuser.Calls, 1);
-  EXPECT_EQ(Form->edName->Text(), "Item 0");
+  EXPECT_EQ(Form->edName->Text(), "Bad");  // for the user to mend
   EXPECT_EQ(Table.Items.FieldByName("NAME")->AsString(), "Item 0");
   EXPECT_TRUE(Form->edName->Focused());
+  // Esc gives the field's text back.
+  TUiTester::Key(VK_ESCAPE);
+  EXPECT_EQ(Form->edName->Text(), "Item 0");
   // The next try that the field accepts lets the focus go.
   Form->edName->SelectAll();
-  TUiTester::ClickToFocus(Form->edName);
   TUiTester::Type("Good");
   TUiTester::Key(VK_TAB);
   TUiTester::ProcessEvents();
