@@ -496,50 +496,34 @@ void VudIvarida::DateFieldSetText(TField* Sender, const AnsiString& Text) {
       Sender->Clear();
     return;
   }
-  // A date is taken only whole, as the layout writes it: "2025/12/3" is a
-  // date half typed, not the third of December.
-  if (!IsBlankDateText(Text) && !IsWholeDateText(Text)) Stop("000005");
   AnsiString stored;
   TextToStoredDate(Trim(Text), DateFormat, DateSeparator, stored);
+  // A date is taken only whole: the mask's text with a position left blank
+  // ("2025/12/3 ") is a date half typed, and digits that make no date
+  // ("2011/03") are no date either; neither is cleared or guessed.
+  if (HasUnfilledDatePosition(Text) || (stored == "0" && HasNonZeroDigit(Text))) Stop("000005");
   Sender->SetAsString(stored == "0" ? AnsiString() : stored);
 }
 
-bool VudIvarida::IsBlankDateText(const AnsiString& Text) const {
-  for (char c : Text)
-    if (c != ' ' && c != '_' && (DateSeparator.empty() || c != DateSeparator[0])) return false;
-  return true;
+bool VudIvarida::HasUnfilledDatePosition(const AnsiString& Text) const {
+  // The mask's own shape: digit positions and the separator's, as typed into
+  // a masked editor; any other text is the user's own layout.
+  const AnsiString mask = DateFieldEditMask();
+  const AnsiString shape = mask.substr(0, mask.find(';'));
+  if (Text.size() != shape.size()) return false;
+  bool anyDigit = false, anyBlank = false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] != '9') continue;
+    if (Text[i] == ' ' || Text[i] == '_')
+      anyBlank = true;
+    else
+      anyDigit = true;
+  }
+  return anyDigit && anyBlank;
 }
 
-bool VudIvarida::IsWholeDateText(const AnsiString& Text) const {
-  const AnsiString year = YearMaskPart(DateFormat);
-  const size_t yearDigits = year.size();
-  // The digits of each part in the layout's order.
-  const std::vector<size_t> widths = DateFormat == 2 || DateFormat == 3 ? std::vector<size_t>{2, 2, yearDigits}
-                                                                         : std::vector<size_t>{yearDigits, 2, 2};
-  const AnsiString text = Trim(Text);
-  std::vector<AnsiString> parts;
-  if (DateSeparator.empty()) {
-    size_t at = 0;
-    for (size_t width : widths) {
-      parts.push_back(text.substr(std::min(at, text.size()), width));
-      at += width;
-    }
-    if (at != text.size()) return false;
-  } else {
-    AnsiString rest = text;
-    for (size_t i = 0; i < widths.size(); ++i) {
-      AnsiString token;
-      NextToken(rest, DateSeparator, token);
-      parts.push_back(token);
-    }
-    if (!rest.empty()) return false;
-  }
-  for (size_t i = 0; i < widths.size(); ++i) {
-    if (parts[i].size() != widths[i]) return false;
-    for (char c : parts[i])
-      if (c < '0' || c > '9') return false;
-  }
-  return true;
+bool VudIvarida::HasNonZeroDigit(const AnsiString& Text) {
+  return std::any_of(Text.begin(), Text.end(), [](char c) { return c >= '1' && c <= '9'; });
 }
 
 void VudIvarida::DateFieldValidate(TField* Sender) {

@@ -143,11 +143,10 @@ class VudIvarida : public TDataModule {
   void DateFieldSetText(TField* Sender, const AnsiString& Text);
   void DateFieldValidate(TField* Sender);
   AnsiString DateFieldEditMask() const;
-  // Text with nothing but blanks and separators (an emptied date).
-  bool IsBlankDateText(const AnsiString& Text) const;
-  // Text that is a whole date of the date layout: every part with all its
-  // digits, with the separator or none.
-  bool IsWholeDateText(const AnsiString& Text) const;
+  // Text in the shape of the date mask with some digit positions filled and
+  // others left blank.
+  bool HasUnfilledDatePosition(const AnsiString& Text) const;
+  static bool HasNonZeroDigit(const AnsiString& Text);
   void TimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
   void TimeFieldSetText(TField* Sender, const AnsiString& Text);
   void TimeFieldValidate(TField* Sender);

@@ -19,10 +19,13 @@ void FillAttributes(TwwDBComboBox* Combo) {
   for (const char* item : kAttributes) Combo->Items()->Add(GB(item));
 }
 
-// Shown only: the item is never changed here.
+// Shown only: the item is never changed here, so its controls look and act
+// alike whether the lines are edited or not (the framework enables the head
+// page for editing).
 void MakeShowOnly(TWinControl* Control) {
   Control->SetColor(clBtnFace);
   Control->SetTabStop(false);
+  Control->SetEnabled(false);
 }
 
 }  // namespace

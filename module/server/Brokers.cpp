@@ -477,6 +477,9 @@ int TBrokers::ShowCodedDialog(const AnsiString& Text, const AnsiString& MsgType,
       if (InterfaceCodePage() != "437") {
         const AnsiString caption = ButtonCaption(button->Name());
         button->SetCaption(traditional ? LangGBToBig5(caption) : caption);
+      } else {
+        // An English interface keeps English buttons on a Chinese system.
+        button->SetCaption(EnglishButtonCaption(button->Name()));
       }
       button->SetDefault(button->Name() == defaultName);
       if (button->Default()) button->SetTabOrder(0);

@@ -93,6 +93,12 @@ constexpr int kButtonSpacing = 6;
 const char* ButtonName(TMsgDlgBtn button) { return Spec(button).Name; }
 int ButtonModalResult(TMsgDlgBtn button) { return Spec(button).Result; }
 
+AnsiString EnglishButtonCaption(const AnsiString& name) {
+  for (const TButtonSpec& spec : kButtons)
+    if (name == spec.Name) return spec.Caption;
+  return AnsiString();
+}
+
 const TClassInfo& TMessageForm::StaticClassInfo() {
   static const TClassInfo info = TPublish<TMessageForm>("TMessageForm", &TForm::StaticClassInfo());
   return info;

@@ -28,6 +28,9 @@ constexpr TMsgDlgButtons mbAbortRetryIgnore{TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbR
 
 // The name of a button ("NoToAll") and the modal result it answers.
 const char* ButtonName(TMsgDlgBtn button);
+// A button's caption in English, whatever the system's language ("" for a
+// name that is no button's).
+AnsiString EnglishButtonCaption(const AnsiString& name);
 int ButtonModalResult(TMsgDlgBtn button);
 
 class TMessageForm : public TForm {

@@ -74,6 +74,9 @@ QWindow* InputWindow() {
 }
 
 void WindowKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  // What the window system already said (a window activated again after a
+  // box) comes before the next key, as it does for a typing user.
+  QCoreApplication::processEvents();
   QWindow* window = InputWindow();
   if (!window) {
     qWarning("input: no active window takes the key %x", qtKey);
@@ -254,8 +257,11 @@ void TUiTester::DoubleClickAt(TControl* control, int x, int y) {
 }
 
 void TUiTester::ClickToFocus(TWinControl* control) {
+  // Where the keyboard is once the window system has said what it had to.
+  QCoreApplication::processEvents();
   QWidget* focus = QApplication::focusWidget();
-  for (TControl* c = focus ? TControl::FromWidget(focus) : nullptr; c; c = c->Parent()) {
+  const bool windowActive = control->Widget() && control->Widget()->window()->isActiveWindow();
+  for (TControl* c = focus && windowActive ? TControl::FromWidget(focus) : nullptr; c; c = c->Parent()) {
     if (c == control) return;
   }
   // A grid takes the click on its current cell, which leaves the cell

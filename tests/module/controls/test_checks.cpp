@@ -126,7 +126,8 @@ TEST_F(Checks, ARefusedWriteOnLeavingKeepsTheFocusInTheDataCheckBox) {
   TUiTester::ProcessEvents();
   EXPECT_EQ(Log.Refusals, 1);
   EXPECT_TRUE(box->Focused());
-  EXPECT_EQ(box->State(), cbUnchecked);  // the field's value again
+  EXPECT_EQ(box->State(), cbChecked);  // the user's choice, left for mending
+  EXPECT_EQ(Table.Items.FieldByName("OK")->AsString(), "N");
   // A read-only dataset toggles nothing.
   Table.Items.Cancel();
   Table.Items.SetReadOnly(true);

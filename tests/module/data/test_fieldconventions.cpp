@@ -85,7 +85,7 @@ TEST_F(FieldConventions, DatesShowAndStoreInTheFiveLayouts) {
       {3, "07/03/2011", "20110307", "07/03/2011"}, {4, "100/03/07", "20110307", "100/03/07"},
       {5, "100/03/07", "20110307", "100/03/07"},   {5, "1/03/07", "19120307", "001/03/07"},
       {4, "1/03/07", "19120307", "01/03/07"},      {1, "2011/3/7", "20110307", "2011/03/07"},
-      {1, "2011/03", "", ""},                      {1, "0/0/0", "", ""},
+      {1, "0/0/0", "", ""},                        {1, "    /  /  ", "", ""},
       {1, " 2011 / 03 / 07 ", "20110307", "2011/03/07"},
   };
   for (const auto& c : cases) {
@@ -97,6 +97,9 @@ TEST_F(FieldConventions, DatesShowAndStoreInTheFiveLayouts) {
   Layout(1, "");
   F("D")->SetText("20110307");
   EXPECT_EQ(F("D")->AsString(), "20110307");
+  // A date half typed is refused, never cleared or guessed.
+  Layout(1);
+  for (const char* half : {"2011/03", "2025/12/3 ", "2025/1 /03", "2025123"}) ExpectStop("D", half, "E000005");
 }
 
 TEST_F(FieldConventions, MasksFollowTheLayoutAndEndInSavedLiterals) {

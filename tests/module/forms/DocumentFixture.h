@@ -41,7 +41,8 @@ class TDocumentInstallation {
     // An item whose code holds a quote, with one line.
     FDemo.Exec(
         "INSERT INTO INVMB (MB001, MB002, MB004, FLAG) VALUES ('A''0000099', 'quoted', 'PCS', 1);"
-        "INSERT INTO INVMH (MH001, MH002, MH003, MH004, MH005, FLAG) VALUES ('A''0000099', 'V0001', 'Q-1', 'Y', 'N', 1);");
+        "INSERT INTO INVMH (MH001, MH002, MH003, MH004, MH005, MH007, MH008, FLAG) "
+        "VALUES ('A''0000099', 'V0001', 'Q-1', 'Y', 'N', '20240101', '20240102', 1);");
     std::filesystem::copy_file(File("demo.db"), File("pristine.db"), std::filesystem::copy_options::overwrite_existing);
   }
   TDemoFolder FDemo;
