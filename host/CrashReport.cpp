@@ -101,6 +101,21 @@ void WriteAll(int file, const char* text, size_t length) {
   }
 }
 
+// "YYYY<sep>MM<sep>DD hh:mm:ss".
+void AddStamp(TFixedText& line, const TLocalTime& t, const char* dateSeparator) {
+  line.AddNumber(t.Year, 4);
+  line.Add(dateSeparator);
+  line.AddNumber(t.Month, 2);
+  line.Add(dateSeparator);
+  line.AddNumber(t.Day, 2);
+  line.Add(" ");
+  line.AddNumber(t.Hour, 2);
+  line.Add(":");
+  line.AddNumber(t.Minute, 2);
+  line.Add(":");
+  line.AddNumber(t.Second, 2);
+}
+
 void AddSignal(TFixedText& line, int signal) {
   line.Add(kTag);
   line.Add(" ended by signal ");
@@ -127,17 +142,7 @@ void WriteAlert(int signal, const TLocalTime& t, void* const* frames, int frameC
   if (file < 0) return;
   TFixedText line;
   line.Add("[");
-  line.AddNumber(t.Year, 4);
-  line.Add("/");
-  line.AddNumber(t.Month, 2);
-  line.Add("/");
-  line.AddNumber(t.Day, 2);
-  line.Add(" ");
-  line.AddNumber(t.Hour, 2);
-  line.Add(":");
-  line.AddNumber(t.Minute, 2);
-  line.Add(":");
-  line.AddNumber(t.Second, 2);
+  AddStamp(line, t, "/");
   line.Add(":");
   line.AddNumber(t.Millisecond, 3);
   line.Add("] ");
@@ -152,17 +157,7 @@ void WriteAlert(int signal, const TLocalTime& t, void* const* frames, int frameC
 void WriteLog(int signal, const TLocalTime& t, void* const* frames, int frameCount) {
   if (gState.LogFile < 0) return;
   TFixedText line;
-  line.AddNumber(t.Year, 4);
-  line.Add("-");
-  line.AddNumber(t.Month, 2);
-  line.Add("-");
-  line.AddNumber(t.Day, 2);
-  line.Add(" ");
-  line.AddNumber(t.Hour, 2);
-  line.Add(":");
-  line.AddNumber(t.Minute, 2);
-  line.Add(":");
-  line.AddNumber(t.Second, 2);
+  AddStamp(line, t, "-");
   line.Add("  ");
   AddSignal(line, signal);
   line.Add("\n");

@@ -56,3 +56,19 @@ class Amlm01FormTest : public DocumentFormTest {
 
   static inline TfrmAmlm01* LastForm = nullptr;
 };
+
+// The program open and editing one item, its form, data module and lines at
+// hand.
+class Amlm01EditedItem : public Amlm01FormTest {
+ protected:
+  void EditIntoMembers(const char* Code) {
+    Form = EditItem(Code);
+    ASSERT_NE(nullptr, Form);
+    Data = Form->Amlm01Data();
+    Lines = Data->cdsBody1;
+  }
+
+  TfrmAmlm01* Form = nullptr;
+  TdmAmlm01* Data = nullptr;
+  TClientDataSet* Lines = nullptr;
+};

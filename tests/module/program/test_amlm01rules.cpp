@@ -20,14 +20,11 @@ constexpr const char* kItem = "A0000002";
 constexpr const char* kMainSourceModel = "M-20";
 constexpr const char* kOtherModel = "M-21";
 
-class Amlm01Rules : public Amlm01FormTest {
+class Amlm01Rules : public Amlm01EditedItem {
  protected:
   void SetUp() override {
-    Amlm01FormTest::SetUp();
-    Form = EditItem(kItem);
-    ASSERT_NE(nullptr, Form);
-    Data = Form->Amlm01Data();
-    Lines = Data->cdsBody1;
+    Amlm01EditedItem::SetUp();
+    EditIntoMembers(kItem);
     Today = Utf8(TdmAmlm01::LocalToday());
   }
 
@@ -65,9 +62,6 @@ class Amlm01Rules : public Amlm01FormTest {
 
   std::string LineCount() { return Query(std::string("SELECT count(*) FROM INVMH WHERE MH001='") + kItem + "'"); }
 
-  TfrmAmlm01* Form = nullptr;
-  TdmAmlm01* Data = nullptr;
-  TClientDataSet* Lines = nullptr;
   std::string Today;
 };
 

@@ -11,14 +11,11 @@ namespace {
 constexpr const char* kItem = "A0000002";
 constexpr const char* kOtherModel = "M-21";
 
-class Amlm01Save : public Amlm01FormTest {
+class Amlm01Save : public Amlm01EditedItem {
  protected:
   void SetUp() override {
-    Amlm01FormTest::SetUp();
-    Form = EditItem(kItem);
-    ASSERT_NE(nullptr, Form);
-    Data = Form->Amlm01Data();
-    Lines = Data->cdsBody1;
+    Amlm01EditedItem::SetUp();
+    EditIntoMembers(kItem);
   }
 
   void Set(const char* Field, const char* Value) { Lines->FieldByName(Field)->SetAsString(GB(Value)); }
@@ -52,9 +49,6 @@ class Amlm01Save : public Amlm01FormTest {
     EXPECT_EQ(StoredLineVersion(Model), Version(Lines));
   }
 
-  TfrmAmlm01* Form = nullptr;
-  TdmAmlm01* Data = nullptr;
-  TClientDataSet* Lines = nullptr;
 };
 
 }  // namespace
