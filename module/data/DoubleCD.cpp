@@ -451,7 +451,12 @@ void TdmDouble::cdsMainAfterPost(TDataSet*) {
 }
 
 // Adding, posting and cancelling a line change what the counter shows.
-void TdmDouble::dsBody1StateChange(TObject*) { ShowCounters(false); }
+void TdmDouble::dsBody1StateChange(TObject*) {
+  // Closing the lines as the form goes changes their state too; the form is
+  // no longer there to show anything.
+  if (Destroying()) return;
+  ShowCounters(false);
+}
 
 void TdmDouble::dsBody1DataChange(TObject*, TField*) {
   if (FForm) FForm->BodyRecordChanged();

@@ -492,6 +492,14 @@ const std::vector<TAttack>& Attacks() {
   return attacks;
 }
 
+// The sanitizer's shadow memory and its quarantine of freed blocks add to
+// every peak; the bound that matters is the optimised build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundMb = 900;
+#else
+constexpr long kMemoryBoundMb = 300;
+#endif
+
 // Each attack on each database; after it the server answers a new login
 // within a second, wrote nothing, and its peak memory grew by less than
 // 300 MB.
@@ -504,7 +512,7 @@ TEST_P(TransportAttack, Holds) {
   attack.Run(*this);
   EXPECT_LT(TClock::now() - start, 30s) << attack.Name;
   long cost = PeakMemoryMb() - resident;
-  EXPECT_LT(cost, 300) << attack.Name << ": peak memory +" << cost << " MB";
+  EXPECT_LT(cost, kMemoryBoundMb) << attack.Name << ": peak memory +" << cost << " MB";
   auto login = TClock::now();
   Variant fresh = Login("BUYER");
   auto loginTime = TClock::now() - login;
