@@ -292,10 +292,10 @@ void TdmDouble::CopyHeadFieldsToLine() {
 
 bool TdmDouble::IsDuplicateLineKey(TField* Field, const AnsiString& KeySpec) {
   if (!Field || !BodyClone->Active()) return false;
-  if (KeySpec != FLineKeySpec || FLineKeyNames.empty()) {
+  if (KeySpec != FLineKeyFields || FLineKeyNames.empty()) {
     std::vector<AnsiString> names;
     for (int i = 1; i <= CountTokens(KeySpec, "+"); ++i) names.push_back(Trim(GetToken(KeySpec, "+", i)));
-    FLineKeySpec = KeySpec;
+    FLineKeyFields = KeySpec;
     FLineKeyNames = std::move(names);
   }
   const std::vector<AnsiString> alone{Field->FieldName()};

@@ -90,7 +90,8 @@ class TdmDouble : public TdmSingle {
   AnsiString FHeadCounterLabel, FBodyCounterLabel;
   bool CheckSubLines();
   std::unique_ptr<TClientDataSet> FBodyClone;
-  // The names of the last key spec checked: the check runs on every keystroke.
-  AnsiString FLineKeySpec;
+  // The key field list last checked and its names, parsed once: the check
+  // runs on every keystroke.
+  AnsiString FLineKeyFields;
   std::vector<AnsiString> FLineKeyNames;
 };

@@ -194,9 +194,9 @@ int TRecordTable::CompareInView(const TIndexSpec& spec, uint32_t a, uint32_t b) 
 }
 
 void TRecordTable::SortView(TRecordView& view) const {
-  const TIndexSpec& spec = view.FSpec;
-  if (spec.empty() || FLayout.Storage(spec[0].Column) != TStorageClass::scBytes) {
-    std::sort(view.FIds.begin(), view.FIds.end(), [&](uint32_t a, uint32_t b) { return Less(spec, a, b); });
+  const TIndexSpec& order = view.FSpec;
+  if (order.empty() || FLayout.Storage(order[0].Column) != TStorageClass::scBytes) {
+    std::sort(view.FIds.begin(), view.FIds.end(), [&](uint32_t a, uint32_t b) { return Less(order, a, b); });
     return;
   }
   // Indexes mostly lead with a text: its bytes are looked up once per record
@@ -206,7 +206,7 @@ void TRecordTable::SortView(TRecordView& view) const {
     bool Null;
     uint32_t Id;
   };
-  const TIndexKey& first = spec[0];
+  const TIndexKey& first = order[0];
   std::vector<TSortKey> keys;
   keys.reserve(view.FIds.size());
   for (uint32_t id : view.FIds) {
@@ -217,7 +217,7 @@ void TRecordTable::SortView(TRecordView& view) const {
   std::sort(keys.begin(), keys.end(), [&](const TSortKey& a, const TSortKey& b) {
     int r = a.Null || b.Null ? int(b.Null) - int(a.Null) : CompareBytes(a.Text, b.Text, first.CaseInsensitive);
     if (r != 0) return first.Descending ? r > 0 : r < 0;
-    return Less(spec, a.Id, b.Id);
+    return Less(order, a.Id, b.Id);
   });
   for (size_t i = 0; i < keys.size(); ++i) view.FIds[i] = keys[i].Id;
 }

@@ -61,9 +61,9 @@ AnsiString ChineseText(const char* const simplified[], const char* const traditi
   return WideToAnsi(Utf8ToWide(page == 936 ? simplified[index] : traditional[index]), page);
 }
 
-AnsiString ButtonCaption(const TButtonSpec& spec) {
-  AnsiString chinese = ChineseText(kSimplifiedCaptions, kTraditionalCaptions, static_cast<int>(spec.Button));
-  return chinese.empty() ? AnsiString(spec.Caption) : chinese;
+AnsiString ButtonCaption(const TButtonSpec& button) {
+  AnsiString chinese = ChineseText(kSimplifiedCaptions, kTraditionalCaptions, static_cast<int>(button.Button));
+  return chinese.empty() ? AnsiString(button.Caption) : chinese;
 }
 
 const char* EnglishTitle(TMsgDlgType type) {
@@ -94,8 +94,8 @@ const char* ButtonName(TMsgDlgBtn button) { return Spec(button).Name; }
 int ButtonModalResult(TMsgDlgBtn button) { return Spec(button).Result; }
 
 AnsiString EnglishButtonCaption(const AnsiString& name) {
-  for (const TButtonSpec& spec : kButtons)
-    if (name == spec.Name) return spec.Caption;
+  for (const TButtonSpec& entry : kButtons)
+    if (name == entry.Name) return entry.Caption;
   return AnsiString();
 }
 
